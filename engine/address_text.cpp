@@ -1,0 +1,123 @@
+#include "address_text.h"
+
+#include <cstring>
+
+namespace zantel {
+
+namespace detail {
+
+inline int HexDigitValue(char C) noexcept {
+    if (C >= '0' && C <= '9') return C - '0';
+    if (C >= 'A' && C <= 'F') return C - 'A' + 10;
+    if (C >= 'a' && C <= 'f') return C - 'a' + 10;
+    return -1;
+}
+
+// Two characters per octet value 0..99, so writing an address needs no division loop.
+constexpr char DigitPairs[] = "00010203040506070809"
+                              "10111213141516171819"
+                              "20212223242526272829"
+                              "30313233343536373839"
+                              "40414243444546474849"
+                              "50515253545556575859"
+                              "60616263646566676869"
+                              "70717273747576777879"
+                              "80818283848586878889"
+                              "90919293949596979899";
+
+inline char* WriteOctet(unsigned V, char* Out) noexcept {
+    if (V >= 100) {
+        *Out++ = static_cast<char>('0' + V / 100);
+        V %= 100;
+        std::memcpy(Out, DigitPairs + 2 * V, 2);
+        return Out + 2;
+    }
+    if (V >= 10) {
+        std::memcpy(Out, DigitPairs + 2 * V, 2);
+        return Out + 2;
+    }
+    *Out++ = static_cast<char>('0' + V);
+    return Out;
+}
+
+} // namespace detail
+
+bool TryParseIntegerText(std::string_view Text, std::int32_t& Value) noexcept {
+    const char* P = Text.data();
+    const char* const End = P + Text.size();
+    while (P != End && *P == ' ')
+        ++P;
+    bool Negative = false;
+    if (P != End && (*P == '+' || *P == '-')) {
+        Negative = *P == '-';
+        ++P;
+    }
+    std::uint32_t Accumulated = 0;
+    if (P != End && (*P == '$' || *P == 'x' || *P == 'X' ||
+                     (*P == '0' && End - P >= 2 && (P[1] == 'x' || P[1] == 'X')))) {
+        P += *P == '0' ? 2 : 1;
+        if (P == End) return false;
+        for (; P != End; ++P) {
+            const int Digit = detail::HexDigitValue(*P);
+            if (Digit < 0 || Accumulated > 0x0FFFFFFFu) return false;
+            Accumulated = Accumulated * 16 + static_cast<std::uint32_t>(Digit);
+        }
+        // The 32 bits are a two's-complement value ($FFFFFFFF is -1); "-" negates it, wrapping.
+        Value = static_cast<std::int32_t>(Negative ? 0u - Accumulated : Accumulated);
+        return true;
+    }
+    if (P == End) return false;
+    for (; P != End; ++P) {
+        if (*P < '0' || *P > '9' || Accumulated > 214748364u) return false;
+        Accumulated = Accumulated * 10 + static_cast<std::uint32_t>(*P - '0');
+    }
+    if (Accumulated > (Negative ? 2147483648u : 2147483647u)) return false;
+    Value = static_cast<std::int32_t>(Negative ? 0u - Accumulated : Accumulated);
+    return true;
+}
+
+bool TryStrToAddr(std::string_view Text, TAddress& Address) noexcept {
+    // Octets are the text's first four "."-separated parts; whatever follows a fourth "." is
+    // ignored, and a text with fewer than three "." lacks its fourth octet.
+    TAddress Result = 0;
+    for (int Shift = 24; Shift >= 0; Shift -= 8) {
+        const std::size_t Dot = Text.find('.');
+        const std::string_view Part = Text.substr(0, Dot);
+        std::int32_t Octet;
+        if (!TryParseIntegerText(Part, Octet) || Octet < 0 || Octet > 255) return false;
+        Result |= static_cast<TAddress>(Octet) << Shift;
+        Text = Dot == std::string_view::npos ? std::string_view() : Text.substr(Dot + 1);
+        if (Dot == std::string_view::npos && Shift > 0) return false;
+    }
+    Address = Result;
+    return true;
+}
+
+std::int32_t ParseIntegerText(std::string_view Text) {
+    std::int32_t Value;
+    if (!TryParseIntegerText(Text, Value)) throw EConvertError("not an integer");
+    return Value;
+}
+
+TAddress StrToAddr(std::string_view Text) {
+    TAddress Address;
+    if (!TryStrToAddr(Text, Address)) throw EConvertError("not an IPv4 address");
+    return Address;
+}
+
+char* WriteAddr(TAddress Address, char* Out) noexcept {
+    Out = detail::WriteOctet(Address >> 24, Out);
+    *Out++ = '.';
+    Out = detail::WriteOctet((Address >> 16) & 0xFF, Out);
+    *Out++ = '.';
+    Out = detail::WriteOctet((Address >> 8) & 0xFF, Out);
+    *Out++ = '.';
+    return detail::WriteOctet(Address & 0xFF, Out);
+}
+
+std::string AddrToStr(TAddress Address) {
+    char Buffer[MaxAddrTextLength];
+    return std::string(Buffer, WriteAddr(Address, Buffer));
+}
+
+} // namespace zantel

@@ -1,0 +1,81 @@
+#include "range_list_reader.h"
+
+#include "address_text.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace zantel {
+
+namespace detail {
+
+inline bool IsTrimmed(char C) noexcept { return static_cast<unsigned char>(C) <= 32; }
+
+inline std::string_view Trim(std::string_view Text) noexcept {
+    std::size_t Begin = 0, End = Text.size();
+    while (Begin < End && IsTrimmed(Text[Begin]))
+        ++Begin;
+    while (End > Begin && IsTrimmed(Text[End - 1]))
+        --End;
+    return Text.substr(Begin, End - Begin);
+}
+
+} // namespace detail
+
+TLineKind ReadRangeLine(std::string_view Line, TRange& Entry) noexcept {
+    if (const std::size_t Hash = Line.find('#'); Hash != std::string_view::npos)
+        Line = Line.substr(0, Hash);
+    Line = detail::Trim(Line);
+    if (Line.empty()) return TLineKind::Blank;
+
+    if (const std::size_t Slash = Line.find('/'); Slash != std::string_view::npos) {
+        // The address part is not trimmed: a space before the "/" falls into the fourth octet.
+        std::int32_t Length;
+        TAddress Address;
+        if (!TryParseIntegerText(Line.substr(Slash + 1), Length) || Length < 0 || Length > 32 ||
+            !TryStrToAddr(Line.substr(0, Slash), Address))
+            return TLineKind::Bad;
+        // Shifting a 32-bit value by 32 is undefined, hence the separate /32 case.
+        const TAddress HostMask = Length == 32 ? 0 : MaxAddress >> Length;
+        Entry.First = Address & ~HostMask;
+        Entry.Last = Entry.First | HostMask;
+        return TLineKind::Entry;
+    }
+    if (const std::size_t Dash = Line.find('-'); Dash != std::string_view::npos) {
+        TAddress First, Last;
+        if (!TryStrToAddr(detail::Trim(Line.substr(0, Dash)), First) ||
+            !TryStrToAddr(detail::Trim(Line.substr(Dash + 1)), Last) || Last < First)
+            return TLineKind::Bad; // "Range inválida" when only the order is wrong
+        Entry = {First, Last};
+        return TLineKind::Entry;
+    }
+    TAddress Address;
+    if (!TryStrToAddr(Line, Address)) return TLineKind::Bad;
+    Entry = {Address, Address};
+    return TLineKind::Entry;
+}
+
+TTextLines::TTextLines(std::string_view Buffer) : Text(Buffer) {
+    const char* const Begin = Text.data();
+    const char* const End = Begin + Text.size();
+    const char* P = Begin;
+    while (P != End) {
+        Starts.push_back(static_cast<std::size_t>(P - Begin));
+        const void* Newline = std::memchr(P, '\n', static_cast<std::size_t>(End - P));
+        if (!Newline) break;
+        P = static_cast<const char*>(Newline) + 1;
+    }
+}
+
+std::string_view TTextLines::operator[](std::size_t Index) const noexcept {
+    const std::size_t Begin = Starts[Index];
+    const std::size_t End = Index + 1 < Starts.size() ? Starts[Index + 1] : Text.size();
+    std::string_view Line = Text.substr(Begin, End - Begin);
+    if (!Line.empty() && Line.back() == '\n') {
+        Line.remove_suffix(1);
+        if (!Line.empty() && Line.back() == '\r') Line.remove_suffix(1);
+    }
+    return Line;
+}
+
+} // namespace zantel

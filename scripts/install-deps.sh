@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs the Debian packages a build needs, only those missing. Groups:
+#   base     compilers, CMake, tests, sanitizers and fuzzing
+#   gui      the Qt window, its tests and the screenshot
+#   windows  the MinGW-w64 cross builds and Wine to run their tests
+#   bench    the benchmark peers and tools
+set -euo pipefail
+
+declare -A Groups=(
+  [base]="cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev"
+  [gui]="qt6-base-dev xvfb xauth"
+  [windows]="mingw-w64 wine64 xvfb xauth"
+  [bench]="iprange time hyperfine"
+)
+
+Wanted=()
+for Group in "${@:-base}"; do
+  [[ -n "${Groups[$Group]:-}" ]] || { echo "install-deps: unknown group '$Group'" >&2; exit 2; }
+  for Package in ${Groups[$Group]}; do
+    dpkg-query -W -f='${Status}' "$Package" 2>/dev/null | grep -q "install ok installed" ||
+      Wanted+=("$Package")
+  done
+done
+
+if ((${#Wanted[@]})); then
+  echo "Installing: ${Wanted[*]}"
+  Sudo=""
+  [[ $(id -u) -eq 0 ]] || Sudo="sudo"
+  $Sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $Sudo apt-get install -y -qq --no-install-recommends "${Wanted[@]}" >/dev/null
+fi

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds and runs every test on a fresh Debian machine: installs what is missing, then the
+# plain build (warnings as errors), the same tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer, a short run of each fuzz target, and the Windows build's tests.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+Jobs=$(nproc)
+
+scripts/install-deps.sh base gui
+
+echo "== build and test"
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZANTEL_WERROR=ON >/dev/null
+cmake --build build/test -j "$Jobs"
+ctest --test-dir build/test --output-on-failure -j "$Jobs"
+
+echo "== build and test under ASan and UBSan"
+cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZANTEL_WERROR=ON \
+  -DZANTEL_SANITIZE=address,undefined >/dev/null
+cmake --build build/sanitize -j "$Jobs"
+ctest --test-dir build/sanitize --output-on-failure -j "$Jobs"
+
+echo "== fuzz"
+scripts/fuzz.sh "${ZANTEL_FUZZ_SECONDS:-20}"

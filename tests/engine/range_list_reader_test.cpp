@@ -1,0 +1,178 @@
+#include "address_text.h"
+#include "range_list_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zantel {
+namespace {
+
+TRange R(const char* First, const char* Last) { return {StrToAddr(First), StrToAddr(Last)}; }
+
+// What one line reads as: no entry (blank), an entry, or a report.
+struct LineCase {
+    std::string Line;
+    TLineKind Kind;
+    std::optional<TRange> Entry = std::nullopt;
+};
+
+TEST(ReadRangeLine, ReadsEachLineForm) {
+    const LineCase Cases[] = {
+        {"", TLineKind::Blank},
+        {"   \t ", TLineKind::Blank},
+        {"   # only a comment", TLineKind::Blank},
+        {"#10.0.0.1", TLineKind::Blank},
+        {std::string("\0\x1f ", 3), TLineKind::Blank},
+        {"127.0.0.1", TLineKind::Entry, R("127.0.0.1", "127.0.0.1")},
+        {"10.0.0.1    # comment", TLineKind::Entry, R("10.0.0.1", "10.0.0.1")},
+        {"\t10.0.0.1\t", TLineKind::Entry, R("10.0.0.1", "10.0.0.1")},
+        {"10.0.0.1\r", TLineKind::Entry, R("10.0.0.1", "10.0.0.1")},
+        {"192.168.0.0/16", TLineKind::Entry, R("192.168.0.0", "192.168.255.255")},
+        {"192.168.1.77/24", TLineKind::Entry, R("192.168.1.0", "192.168.1.255")},
+        {"0.0.0.0/0", TLineKind::Entry, R("0.0.0.0", "255.255.255.255")},
+        {"10.1.2.3/0", TLineKind::Entry, R("0.0.0.0", "255.255.255.255")},
+        {"10.0.0.5/32", TLineKind::Entry, R("10.0.0.5", "10.0.0.5")},
+        {"10.0.0.5/31", TLineKind::Entry, R("10.0.0.4", "10.0.0.5")},
+        {"255.255.255.255/1", TLineKind::Entry, R("128.0.0.0", "255.255.255.255")},
+        {"10.0.0.0/ 8", TLineKind::Entry, R("10.0.0.0", "10.255.255.255")},
+        {"10.0.0.0/0x10", TLineKind::Entry, R("10.0.0.0", "10.0.255.255")},
+        {"10.0.0.0-10.0.0.255", TLineKind::Entry, R("10.0.0.0", "10.0.0.255")},
+        {"10.0.0.0 - 10.255.255.255", TLineKind::Entry, R("10.0.0.0", "10.255.255.255")},
+        {"10.0.0.1 - 10.0.0.1", TLineKind::Entry, R("10.0.0.1", "10.0.0.1")},
+        {"10.0.0.1 \t-\t 10.0.0.2", TLineKind::Entry, R("10.0.0.1", "10.0.0.2")},
+        {"0.0.0.0 - 255.255.255.255", TLineKind::Entry, R("0.0.0.0", "255.255.255.255")},
+        {"10.0.0.1 - 10.0.0.2 - 10.0.0.3", TLineKind::Bad}, // right side holds a "-"
+        {"10.0.0.0 /8", TLineKind::Bad},                     // space falls into the 4th octet
+        {"10.0.0.0/8x", TLineKind::Bad},
+        {"10.0.0.0/", TLineKind::Bad},
+        {"10.0.0.0/33", TLineKind::Bad},
+        {"10.0.0.0/-1", TLineKind::Bad},
+        {"10.0.0.0/8 - 10.0.0.9", TLineKind::Bad}, // "/" is tested before "-"
+        {"10.0.0.9 - 10.0.0.1", TLineKind::Bad},   // end below start
+        {"10.0.0.1 -", TLineKind::Bad},
+        {"- 10.0.0.1", TLineKind::Bad},
+        {"bad", TLineKind::Bad},
+        {"10.0.0.300x", TLineKind::Bad},
+        {"10.0.0.300", TLineKind::Bad},
+        {"10.0.0.1\x7f", TLineKind::Bad},           // code 127 is not trimmed
+        {"10.0.0.1\xc2\xa0", TLineKind::Bad},       // nor a UTF-8 no-break space
+        {std::string("10.0.0.1\0", 9), TLineKind::Entry, R("10.0.0.1", "10.0.0.1")},
+        {std::string("10.0\0.0.1", 9), TLineKind::Bad},
+    };
+    for (const LineCase& Case : Cases) {
+        TRange Entry{1, 0};
+        const TLineKind Kind = ReadRangeLine(Case.Line, Entry);
+        EXPECT_EQ(Kind, Case.Kind) << '"' << Case.Line << '"';
+        if (Case.Entry && Kind == TLineKind::Entry) {
+            EXPECT_EQ(Entry, *Case.Entry) << '"' << Case.Line << '"';
+        }
+    }
+}
+
+struct ReadResult {
+    TRangeList List;
+    std::vector<std::size_t> Reported;
+};
+
+template <class TLines> ReadResult Read(const TLines& Lines) {
+    ReadResult Result;
+    Result.List = {{1, 2}, {3, 4}}; // the reader empties the list first
+    ReadRangeList(Lines, Result.List,
+                  [&](std::size_t LineNumber) { Result.Reported.push_back(LineNumber); });
+    return Result;
+}
+
+TEST(ReadRangeList, ReportsBadLinesInOrderAndKeepsTheGoodOnes) {
+    const std::vector<std::string> Lines = {"# comment", "10.0.0.1", "bad", "", "10.0.0.300x"};
+    const ReadResult Result = Read(Lines);
+    EXPECT_EQ(Result.List, TRangeList({R("10.0.0.1", "10.0.0.1")}));
+    EXPECT_EQ(Result.Reported, std::vector<std::size_t>({3, 5}));
+}
+
+TEST(ReadRangeList, KeepsLineOrderAndDoesNotSortOrMerge) {
+    const std::vector<std::string> Lines = {"# Isto é apenas um exemplo:", "192.168.0.0/16",
+                                            "10.0.0.0 - 10.255.255.255", "127.0.0.2",
+                                            "127.0.0.1", "127.0.0.1"};
+    const ReadResult Result = Read(Lines);
+    EXPECT_TRUE(Result.Reported.empty());
+    EXPECT_EQ(Result.List, TRangeList({R("192.168.0.0", "192.168.255.255"),
+                                       R("10.0.0.0", "10.255.255.255"),
+                                       R("127.0.0.2", "127.0.0.2"), R("127.0.0.1", "127.0.0.1"),
+                                       R("127.0.0.1", "127.0.0.1")}));
+}
+
+TEST(ReadRangeList, EmptyAndCommentOnlyInputGiveAnEmptyListAndNoReport) {
+    for (const std::vector<std::string>& Lines :
+         {std::vector<std::string>{}, std::vector<std::string>{"", "  # x", "#", "\t"}}) {
+        const ReadResult Result = Read(Lines);
+        EXPECT_TRUE(Result.List.empty());
+        EXPECT_TRUE(Result.Reported.empty());
+    }
+}
+
+TEST(ReadRangeList, ReportHandlerRunsBeforeTheNextLineIsRead) {
+    // A source that records which line is fetched, interleaved with the reports.
+    struct TracingLines {
+        std::vector<std::string> Lines;
+        std::vector<std::string>* Trace;
+        std::size_t size() const {
+            Trace->push_back("count");
+            return Lines.size();
+        }
+        std::string_view operator[](std::size_t I) const {
+            Trace->push_back("line " + std::to_string(I + 1));
+            return Lines[I];
+        }
+    };
+    std::vector<std::string> Trace;
+    const TracingLines Lines{{"x", "10.0.0.1", "y"}, &Trace};
+    TRangeList List;
+    ReadRangeList(Lines, List, [&](std::size_t N) { Trace.push_back("error " + std::to_string(N)); });
+    EXPECT_EQ(Trace, std::vector<std::string>({"count", "line 1", "error 1", "line 2", "line 3",
+                                               "error 3"}));
+}
+
+struct TextCase {
+    std::string Text;
+    std::vector<std::string> Lines;
+};
+
+TEST(TTextLines, SplitsLfAndCrLfWithoutCopying) {
+    const TextCase Cases[] = {
+        {"", {}},
+        {"\n", {""}},
+        {"a", {"a"}},
+        {"a\n", {"a"}},
+        {"a\nb", {"a", "b"}},
+        {"a\r\nb\r\n", {"a", "b"}},
+        {"a\r\n\r\nb", {"a", "", "b"}},
+        {"a\rb\n", {"a\rb"}},
+        {"a\r", {"a\r"}},
+        {"\n\n", {"", ""}},
+    };
+    for (const TextCase& Case : Cases) {
+        const TTextLines Lines(Case.Text);
+        ASSERT_EQ(Lines.size(), Case.Lines.size()) << '"' << Case.Text << '"';
+        for (std::size_t I = 0; I < Lines.size(); ++I) {
+            EXPECT_EQ(Lines[I], Case.Lines[I]) << '"' << Case.Text << "\" line " << I;
+            if (!Lines[I].empty()) { // a view into the buffer, not a copy
+                EXPECT_TRUE(Lines[I].data() >= Case.Text.data() &&
+                            Lines[I].data() < Case.Text.data() + Case.Text.size());
+            }
+        }
+    }
+}
+
+TEST(TTextLines, LineNumbersCountBlankAndCommentLines) {
+    const std::string Text = "# head\r\n\r\n10.0.0.1\r\nnope\r\n10.0.0.0/8";
+    const ReadResult Result = Read(TTextLines(Text));
+    EXPECT_EQ(Result.List,
+              TRangeList({R("10.0.0.1", "10.0.0.1"), R("10.0.0.0", "10.255.255.255")}));
+    EXPECT_EQ(Result.Reported, std::vector<std::size_t>({4}));
+}
+
+} // namespace
+} // namespace zantel
