@@ -1,0 +1,87 @@
+#include "Unit1.h"
+
+#include "range_list_reader.h"
+
+namespace zantel {
+
+TForm1* Form1 = nullptr;
+
+const char* const DefaultInputText = "# Isto é apenas um exemplo:\n"
+                                     "192.168.0.0/16\n"
+                                     "10.0.0.0 - 10.255.255.255\n"
+                                     "127.0.0.1\n"
+                                     "127.0.0.2\n"
+                                     "127.0.0.3\n"
+                                     "127.0.0.4\n"
+                                     "127.0.0.5";
+
+// The input box's text, taken once per read and split in place. The error boxes are modal,
+// so nothing can edit the box while its lines are being read.
+struct TForm1::TInputSnapshot final : TInputLines {
+    std::string Text;
+    TTextLines Lines;
+
+    explicit TInputSnapshot(std::string InputText) : Text(std::move(InputText)), Lines(Text) {}
+    std::size_t size() const override { return Lines.size(); }
+    std::string_view operator[](std::size_t Index) const override { return Lines[Index]; }
+};
+
+TForm1::TForm1() : Memo1(*this), Button2(*this), Memo2(*this), Button1(*this) {
+    SetCaption("zantel");
+    SetLeftTop(63, 96);
+    SetClientSize(532, 442);
+    SetBorderStyle(TBorderStyle::bsSingle);
+    SetBorderIcons(biSystemMenu | biMinimize);
+    SetPosition(TPosition::poDesktopCenter);
+    SetColor(TColor::clBtnFace);
+    SetFont("MS Sans Serif", 11);
+
+    Memo1.SetBounds(4, 4, 441, 213);
+    Memo1.SetScrollBars(TScrollStyle::ssVertical);
+    Memo1.SetWordWrap(true);
+    Memo1.SetText(DefaultInputText);
+    Memo1.SetTabOrder(0);
+
+    Button2.SetBounds(452, 4, 75, 25);
+    Button2.SetCaption("&Optimizar");
+    Button2.SetTabOrder(1);
+    Button2.OnClick = [this] { Button2Click(); };
+
+    Memo2.SetBounds(4, 224, 441, 213);
+    Memo2.SetScrollBars(TScrollStyle::ssVertical);
+    Memo2.SetWordWrap(true);
+    Memo2.SetTabOrder(2);
+
+    Button1.SetBounds(452, 36, 75, 25);
+    Button1.SetCaption("&Inverter");
+    Button1.SetTabOrder(3);
+    Button1.OnClick = [this] { Button1Click(); };
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::Button2Click() { RunOptimize(*this); }
+
+void TForm1::Button1Click() { RunInvert(*this); }
+
+const TInputLines& TForm1::BeginInput() {
+    // Lines as typed, not as wrapped on screen.
+    Memo1.SetWordWrap(false);
+    Input = std::make_unique<TInputSnapshot>(Memo1.Text());
+    return *Input;
+}
+
+void TForm1::EndInput() noexcept {
+    Input.reset();
+    Memo1.SetWordWrap(true);
+}
+
+void TForm1::ReportLineError(std::size_t LineNumber) {
+    MessageBoxA(this, LineErrorText(LineNumber).c_str(), ErrorBoxCaption, MB_ICONERROR);
+}
+
+void TForm1::ClearOutput() { Memo2.Clear(); }
+
+void TForm1::AppendOutput(std::string_view Lines) { Memo2.AppendLines(Lines); }
+
+} // namespace zantel
