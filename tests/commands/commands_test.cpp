@@ -1,0 +1,128 @@
+#include "commands.h"
+#include "range_list_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace zantel {
+namespace {
+
+// A window without a window: records every call a command makes, in order.
+class TFakeWindow final : public TCommandWindow {
+public:
+    std::string Input;
+    std::string Output = "old result\n";
+    std::vector<std::string> Events;
+    bool ThrowOnReport = false;
+
+    const TInputLines& BeginInput() override {
+        Events.push_back("begin");
+        Snapshot = std::make_unique<TSnapshot>(Input, Events);
+        return *Snapshot;
+    }
+    void EndInput() noexcept override {
+        Events.push_back("end");
+        Snapshot.reset();
+    }
+    void ReportLineError(std::size_t LineNumber) override {
+        // The box shows while the previous result is still in the output box.
+        Events.push_back(LineErrorText(LineNumber) + " | output: " + Output);
+        if (ThrowOnReport) throw std::runtime_error("window gone");
+    }
+    void ClearOutput() override {
+        Events.push_back("clear");
+        Output.clear();
+    }
+    void AppendOutput(std::string_view Lines) override {
+        Events.push_back("append");
+        Output += Lines;
+    }
+
+private:
+    struct TSnapshot final : TInputLines {
+        TTextLines Lines;
+        std::vector<std::string>& Events;
+        TSnapshot(const std::string& Text, std::vector<std::string>& Log) : Lines(Text), Events(Log) {}
+        std::size_t size() const override { return Lines.size(); }
+        std::string_view operator[](std::size_t Index) const override { return Lines[Index]; }
+    };
+    std::unique_ptr<TSnapshot> Snapshot;
+};
+
+struct CommandCase {
+    const char* Name;
+    std::string Input;
+    std::string Optimised;
+    std::string Inverted;
+};
+
+TEST(Commands, OptimiseAndInvertWriteOneLinePerRange) {
+    const CommandCase Cases[] = {
+        {"default input",
+         "# Isto é apenas um exemplo:\n192.168.0.0/16\n10.0.0.0 - 10.255.255.255\n127.0.0.1\n"
+         "127.0.0.2\n127.0.0.3\n127.0.0.4\n127.0.0.5",
+         "10.0.0.0 - 10.255.255.255\n"
+         "127.0.0.1 - 127.0.0.5\n"
+         "192.168.0.0 - 192.168.255.255\n",
+         "0.0.0.0 - 9.255.255.255\n"
+         "11.0.0.0 - 127.0.0.0\n"
+         "127.0.0.6 - 192.167.255.255\n"
+         "192.169.0.0 - 255.255.255.255\n"},
+        {"blank and comment lines only", "\n  # nothing\n\t\n#10.0.0.1\n", "", ""},
+        {"empty input", "", "", ""},
+        {"whole space", "0.0.0.0/0", "0.0.0.0 - 255.255.255.255\n", ""},
+        {"a single address still shows both ends", "127.0.0.1",
+         "127.0.0.1 - 127.0.0.1\n",
+         "0.0.0.0 - 127.0.0.0\n127.0.0.2 - 255.255.255.255\n"},
+        {"the ends of the space", "255.255.255.255\r\n0.0.0.0\r\n",
+         "0.0.0.0 - 0.0.0.0\n255.255.255.255 - 255.255.255.255\n",
+         "0.0.0.1 - 255.255.255.254\n"},
+    };
+    for (const CommandCase& Case : Cases) {
+        TFakeWindow Window;
+        Window.Input = Case.Input;
+        RunOptimize(Window);
+        EXPECT_EQ(Window.Output, Case.Optimised) << Case.Name;
+        RunInvert(Window);
+        EXPECT_EQ(Window.Output, Case.Inverted) << Case.Name;
+        // The output box is replaced, never added to.
+        RunInvert(Window);
+        EXPECT_EQ(Window.Output, Case.Inverted) << Case.Name;
+    }
+}
+
+TEST(Commands, ReportBadLinesInOrderBeforeTouchingTheOutput) {
+    TFakeWindow Window;
+    Window.Input = "# comment\n10.0.0.1\nbad\n\n10.0.0.300x\n10.0.0.2";
+    RunOptimize(Window);
+    EXPECT_EQ(Window.Events,
+              std::vector<std::string>({"begin", "Erro na linha 3 | output: old result\n",
+                                        "Erro na linha 5 | output: old result\n", "end", "clear",
+                                        "append"}));
+    EXPECT_EQ(Window.Output, "10.0.0.1 - 10.0.0.2\n");
+}
+
+TEST(Commands, AllLinesBadLeavesTheOutputEmpty) {
+    for (auto Run : {RunOptimize, RunInvert}) {
+        TFakeWindow Window;
+        Window.Input = "x\ny";
+        Run(Window);
+        EXPECT_EQ(Window.Output, "");
+        EXPECT_EQ(Window.Events.size(), 5u); // begin, two reports, end, clear
+    }
+}
+
+TEST(Commands, InputIsReleasedWhenAReportFails) {
+    TFakeWindow Window;
+    Window.Input = "bad";
+    Window.ThrowOnReport = true;
+    EXPECT_THROW(RunOptimize(Window), std::runtime_error);
+    EXPECT_EQ(Window.Events.back(), "end");
+    EXPECT_EQ(Window.Output, "old result\n");
+}
+
+} // namespace
+} // namespace zantel
