@@ -45,7 +45,7 @@ TLineKind ReadRangeLine(std::string_view Line, TRange& Entry) noexcept {
         TAddress First, Last;
         if (!TryStrToAddr(detail::Trim(Line.substr(0, Dash)), First) ||
             !TryStrToAddr(detail::Trim(Line.substr(Dash + 1)), Last) || Last < First)
-            return TLineKind::Bad; // "Range inválida" when only the order is wrong
+            return TLineKind::Bad; // EInvalidRange when only the order is wrong
         Entry = {First, Last};
         return TLineKind::Entry;
     }
@@ -53,6 +53,27 @@ TLineKind ReadRangeLine(std::string_view Line, TRange& Entry) noexcept {
     if (!TryStrToAddr(Line, Address)) return TLineKind::Bad;
     Entry = {Address, Address};
     return TLineKind::Entry;
+}
+
+bool ParseRangeLine(std::string_view Line, TRange& Entry) {
+    switch (ReadRangeLine(Line, Entry)) {
+    case TLineKind::Blank:
+        return false;
+    case TLineKind::Entry:
+        return true;
+    case TLineKind::Bad:
+        break;
+    }
+    // Tell an inverted range from a text that fails, the way the line was read: no "/", a "-"
+    // with an address on each side.
+    Line = detail::Trim(Line.substr(0, Line.find('#')));
+    TAddress First, Last;
+    if (const std::size_t Dash = Line.find('-');
+        Line.find('/') == std::string_view::npos && Dash != std::string_view::npos &&
+        TryStrToAddr(detail::Trim(Line.substr(0, Dash)), First) &&
+        TryStrToAddr(detail::Trim(Line.substr(Dash + 1)), Last))
+        throw EInvalidRange();
+    throw EConvertError("not a range line");
 }
 
 TTextLines::TTextLines(std::string_view Buffer) : Text(Buffer) {

@@ -5,6 +5,7 @@
 
 #include <concepts>
 #include <cstddef>
+#include <stdexcept>
 #include <string_view>
 #include <vector>
 
@@ -21,6 +22,17 @@ enum class TLineKind {
 // 0..32 at both ends, as "a.b.c.d/n", "a.b.c.d - e.f.g.h" or "a.b.c.d". On Entry, First <= Last.
 // Never throws; the streaming readers call it directly.
 TLineKind ReadRangeLine(std::string_view Line, TRange& Entry) noexcept;
+
+// The failure of a range line whose end lies below its start. Like every line failure it is
+// reported by line number only; its text is never shown.
+class EInvalidRange : public std::runtime_error {
+public:
+    EInvalidRange() : std::runtime_error("Range inválida") {}
+};
+
+// The throwing form of ReadRangeLine, for callers that want the failure itself: false for a
+// blank line; throws EInvalidRange for an end below its start, else EConvertError.
+bool ParseRangeLine(std::string_view Line, TRange& Entry);
 
 // A source of input lines: the count is taken once, then each line is fetched by its index.
 // A std::vector<std::string> is one; TTextLines below is another.

@@ -72,6 +72,21 @@ TEST(ReadRangeLine, ReadsEachLineForm) {
     }
 }
 
+TEST(ParseRangeLine, TellsAnInvertedRangeFromABadText) {
+    TRange Entry;
+    EXPECT_FALSE(ParseRangeLine("  # comment", Entry));
+    EXPECT_TRUE(ParseRangeLine("10.0.0.1 - 10.0.0.2", Entry));
+    EXPECT_EQ(Entry, R("10.0.0.1", "10.0.0.2"));
+    try {
+        ParseRangeLine("10.0.0.9 - 10.0.0.1 # reversed", Entry);
+        ADD_FAILURE() << "an inverted range was accepted";
+    } catch (const EInvalidRange& Failure) {
+        EXPECT_STREQ(Failure.what(), "Range inválida");
+    }
+    for (const char* Bad : {"10.0.0.9 - 10.0.0.x", "10.0.0.0/33", "10.0.0.9/8 - 10.0.0.1", "bad"})
+        EXPECT_THROW(ParseRangeLine(Bad, Entry), EConvertError) << Bad;
+}
+
 struct ReadResult {
     TRangeList List;
     std::vector<std::size_t> Reported;
