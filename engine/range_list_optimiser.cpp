@@ -13,36 +13,68 @@ namespace detail {
 // Below this size a comparison sort beats the radix passes' fixed cost.
 constexpr std::size_t RadixThreshold = 256;
 
-// Sorts by First with three 11-bit LSD radix passes through one work list of List's length.
-// Stable, though the merge below does not need it: its result depends only on the set covered.
-void RadixSortByFirst(TRangeList& List) {
-    constexpr unsigned Bits = 11;
-    constexpr std::size_t Buckets = std::size_t{1} << Bits;
-    constexpr std::uint32_t Mask = Buckets - 1;
-    constexpr unsigned Passes = 3; // 3 * 11 >= 32
+// Below this size a bucket is finished by insertion sort.
+constexpr std::size_t InsertionThreshold = 32;
 
-    std::array<std::array<std::size_t, Buckets>, Passes> Counts{};
-    for (const TRange& Entry : List)
-        for (unsigned Pass = 0; Pass < Passes; ++Pass)
-            ++Counts[Pass][(Entry.First >> (Pass * Bits)) & Mask];
-
-    TRangeList Work(List.size());
-    TRange* Source = List.data();
-    TRange* Target = Work.data();
-    for (unsigned Pass = 0; Pass < Passes; ++Pass) {
-        auto& Count = Counts[Pass];
-        // A pass whose digit is the same for every entry would only copy: skip it.
-        if (Count[(Source[0].First >> (Pass * Bits)) & Mask] == List.size()) continue;
-        std::size_t Offset = 0;
-        for (std::size_t& C : Count)
-            Offset += std::exchange(C, Offset);
-        for (std::size_t I = 0; I < List.size(); ++I) {
-            const TRange Entry = Source[I];
-            Target[Count[(Entry.First >> (Pass * Bits)) & Mask]++] = Entry;
-        }
-        std::swap(Source, Target);
+void InsertionSortByFirst(TRange* Begin, TRange* End) noexcept {
+    for (TRange* I = Begin + 1; I < End; ++I) {
+        const TRange Entry = *I;
+        TRange* J = I;
+        for (; J > Begin && Entry.First < J[-1].First; --J)
+            *J = J[-1];
+        *J = Entry;
     }
-    if (Source != List.data()) List.swap(Work);
+}
+
+// Sorts [Begin, End) by First in place: an MSD radix sort on the byte at Shift (24, 16, 8, 0),
+// permuting each entry straight into its bucket (American flag sort), then each bucket on the
+// next byte. No work list: the only extra memory is the bucket counts, one set per level.
+// Not stable; the merge does not need it, as its result depends only on the set covered.
+void RadixSortByFirst(TRange* Begin, TRange* End, unsigned Shift) noexcept {
+    constexpr std::size_t Buckets = 256;
+    for (;;) {
+        const std::size_t Count = static_cast<std::size_t>(End - Begin);
+        if (Count < InsertionThreshold) {
+            InsertionSortByFirst(Begin, End);
+            return;
+        }
+        std::array<std::size_t, Buckets> Sizes{};
+        for (const TRange* P = Begin; P != End; ++P)
+            ++Sizes[(P->First >> Shift) & 0xFF];
+        // One bucket holds everything: this byte sorts nothing, go on with the next.
+        if (Sizes[(Begin->First >> Shift) & 0xFF] == Count) {
+            if (Shift == 0) return;
+            Shift -= 8;
+            continue;
+        }
+        std::array<std::size_t, Buckets> Heads, Tails;
+        std::size_t Offset = 0;
+        for (std::size_t B = 0; B < Buckets; ++B) {
+            Heads[B] = Offset;
+            Offset += Sizes[B];
+            Tails[B] = Offset;
+        }
+        for (std::size_t B = 0; B < Buckets; ++B) {
+            while (Heads[B] < Tails[B]) {
+                // Carry the entry at the bucket's head to its own bucket, swapping out what
+                // lies there, until one that belongs here comes back.
+                TRange Entry = Begin[Heads[B]];
+                std::size_t Target = (Entry.First >> Shift) & 0xFF;
+                while (Target != B) {
+                    std::swap(Entry, Begin[Heads[Target]++]);
+                    Target = (Entry.First >> Shift) & 0xFF;
+                }
+                Begin[Heads[B]++] = Entry;
+            }
+        }
+        if (Shift == 0) return;
+        TRange* Bucket = Begin;
+        for (std::size_t B = 0; B < Buckets; ++B) {
+            RadixSortByFirst(Bucket, Bucket + Sizes[B], Shift - 8);
+            Bucket += Sizes[B];
+        }
+        return;
+    }
 }
 
 bool IsSortedByFirst(const TRangeList& List) noexcept {
@@ -61,7 +93,7 @@ void OptimizeRangeList(TRangeList& List) {
             std::stable_sort(List.begin(), List.end(),
                              [](const TRange& A, const TRange& B) { return A.First < B.First; });
         else
-            detail::RadixSortByFirst(List);
+            detail::RadixSortByFirst(List.data(), List.data() + List.size(), 24);
     }
 
     // Sorted by First, an entry can touch only the block formed last: it joins that block when
