@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <utility>
 
 namespace zantel {
@@ -16,6 +17,16 @@ constexpr std::size_t RadixThreshold = 256;
 // Below this size a bucket is finished by insertion sort.
 constexpr std::size_t InsertionThreshold = 32;
 
+// Buckets up to this size are finished by LSD passes through a scratch area of this many
+// entries (512 KiB), which stays in cache; larger ones are split on their next byte first.
+constexpr std::size_t ScratchEntries = std::size_t{1} << 16;
+
+constexpr std::size_t Buckets = 256;
+
+inline std::size_t DigitOf(const TRange& Entry, unsigned Shift) noexcept {
+    return (Entry.First >> Shift) & 0xFF;
+}
+
 void InsertionSortByFirst(TRange* Begin, TRange* End) noexcept {
     for (TRange* I = Begin + 1; I < End; ++I) {
         const TRange Entry = *I;
@@ -26,54 +37,65 @@ void InsertionSortByFirst(TRange* Begin, TRange* End) noexcept {
     }
 }
 
-// Sorts [Begin, End) by First in place: an MSD radix sort on the byte at Shift (24, 16, 8, 0),
-// permuting each entry straight into its bucket (American flag sort), then each bucket on the
-// next byte. No work list: the only extra memory is the bucket counts, one set per level.
-// Not stable; the merge does not need it, as its result depends only on the set covered.
-void RadixSortByFirst(TRange* Begin, TRange* End, unsigned Shift) noexcept {
-    constexpr std::size_t Buckets = 256;
-    for (;;) {
-        const std::size_t Count = static_cast<std::size_t>(End - Begin);
-        if (Count < InsertionThreshold) {
-            InsertionSortByFirst(Begin, End);
-            return;
-        }
-        std::array<std::size_t, Buckets> Sizes{};
-        for (const TRange* P = Begin; P != End; ++P)
-            ++Sizes[(P->First >> Shift) & 0xFF];
-        // One bucket holds everything: this byte sorts nothing, go on with the next.
-        if (Sizes[(Begin->First >> Shift) & 0xFF] == Count) {
-            if (Shift == 0) return;
-            Shift -= 8;
-            continue;
-        }
-        std::array<std::size_t, Buckets> Heads, Tails;
+// Sorts [Begin, End) (at most ScratchEntries) by the bytes of First from Shift down to 0, one
+// stable counting pass per byte, least significant first, through Scratch.
+void LsdSortByFirst(TRange* Begin, TRange* End, unsigned Shift, TRange* Scratch) noexcept {
+    const std::size_t Count = static_cast<std::size_t>(End - Begin);
+    TRange* Source = Begin;
+    TRange* Target = Scratch;
+    for (unsigned Pass = 0; Pass <= Shift; Pass += 8) {
+        std::array<std::size_t, Buckets> Offsets{};
+        for (std::size_t I = 0; I < Count; ++I)
+            ++Offsets[DigitOf(Source[I], Pass)];
+        // A byte that is the same for every entry would only copy: skip it.
+        if (Offsets[DigitOf(Source[0], Pass)] == Count) continue;
         std::size_t Offset = 0;
-        for (std::size_t B = 0; B < Buckets; ++B) {
-            Heads[B] = Offset;
-            Offset += Sizes[B];
-            Tails[B] = Offset;
-        }
-        for (std::size_t B = 0; B < Buckets; ++B) {
-            while (Heads[B] < Tails[B]) {
-                // Carry the entry at the bucket's head to its own bucket, swapping out what
-                // lies there, until one that belongs here comes back.
-                TRange Entry = Begin[Heads[B]];
-                std::size_t Target = (Entry.First >> Shift) & 0xFF;
-                while (Target != B) {
-                    std::swap(Entry, Begin[Heads[Target]++]);
-                    Target = (Entry.First >> Shift) & 0xFF;
-                }
-                Begin[Heads[B]++] = Entry;
+        for (std::size_t& O : Offsets)
+            Offset += std::exchange(O, Offset);
+        for (std::size_t I = 0; I < Count; ++I)
+            Target[Offsets[DigitOf(Source[I], Pass)]++] = Source[I];
+        std::swap(Source, Target);
+    }
+    if (Source != Begin) std::copy(Source, Source + Count, Begin);
+}
+
+// Sorts [Begin, End) by First in place, given that all entries agree on the bytes above Shift
+// (24, 16, 8 or 0): a large range is split on the byte at Shift by permuting each entry
+// straight into its bucket (American flag sort), and each bucket goes on with the next byte.
+// Not stable; the merge does not need it, as its result depends only on the set covered.
+void RadixSortByFirst(TRange* Begin, TRange* End, unsigned Shift, TRange* Scratch) noexcept {
+    const std::size_t Count = static_cast<std::size_t>(End - Begin);
+    if (Count < InsertionThreshold) return InsertionSortByFirst(Begin, End);
+    if (Count <= ScratchEntries) return LsdSortByFirst(Begin, End, Shift, Scratch);
+
+    std::array<std::size_t, Buckets> Sizes{};
+    for (const TRange* P = Begin; P != End; ++P)
+        ++Sizes[DigitOf(*P, Shift)];
+    std::array<std::size_t, Buckets> Heads, Tails;
+    std::size_t Offset = 0;
+    for (std::size_t B = 0; B < Buckets; ++B) {
+        Heads[B] = Offset;
+        Offset += Sizes[B];
+        Tails[B] = Offset;
+    }
+    for (std::size_t B = 0; B < Buckets; ++B) {
+        while (Heads[B] < Tails[B]) {
+            // Carry the entry at the bucket's head to its own bucket, swapping out what lies
+            // there, until one that belongs here comes back.
+            TRange Entry = Begin[Heads[B]];
+            std::size_t Target = DigitOf(Entry, Shift);
+            while (Target != B) {
+                std::swap(Entry, Begin[Heads[Target]++]);
+                Target = DigitOf(Entry, Shift);
             }
+            Begin[Heads[B]++] = Entry;
         }
-        if (Shift == 0) return;
-        TRange* Bucket = Begin;
-        for (std::size_t B = 0; B < Buckets; ++B) {
-            RadixSortByFirst(Bucket, Bucket + Sizes[B], Shift - 8);
-            Bucket += Sizes[B];
-        }
-        return;
+    }
+    if (Shift == 0) return;
+    TRange* Bucket = Begin;
+    for (std::size_t B = 0; B < Buckets; ++B) {
+        RadixSortByFirst(Bucket, Bucket + Sizes[B], Shift - 8, Scratch);
+        Bucket += Sizes[B];
     }
 }
 
@@ -92,8 +114,12 @@ void OptimizeRangeList(TRangeList& List) {
         if (List.size() < detail::RadixThreshold)
             std::stable_sort(List.begin(), List.end(),
                              [](const TRange& A, const TRange& B) { return A.First < B.First; });
-        else
-            detail::RadixSortByFirst(List.data(), List.data() + List.size(), 24);
+        else {
+            // The scratch area is bounded, so a large list still sorts almost in place.
+            const std::unique_ptr<TRange[]> Scratch(
+                new TRange[std::min(List.size(), detail::ScratchEntries)]);
+            detail::RadixSortByFirst(List.data(), List.data() + List.size(), 24, Scratch.get());
+        }
     }
 
     // Sorted by First, an entry can touch only the block formed last: it joins that block when

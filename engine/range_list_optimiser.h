@@ -7,7 +7,8 @@ namespace zantel {
 
 // Rewrites List (entries with First <= Last, in any order, overlaps and duplicates allowed) in
 // place: the result is ascending, disjoint and non-adjacent, and covers the same addresses.
-// O(n) time for large lists (in-place radix sort on First); no extra list is taken.
+// O(n) time for large lists (radix sort on First), with a fixed scratch area of at most 512 KiB
+// as the only extra memory.
 void OptimizeRangeList(TRangeList& List);
 
 // True when List is ascending, disjoint and non-adjacent: what OptimizeRangeList produces and
