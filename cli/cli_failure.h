@@ -1,0 +1,35 @@
+// Exit statuses and the one failure type that carries a status and its message to main.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace zantel::cli {
+
+// The process exit statuses, the tool's whole report to a calling script.
+enum class TExitStatus : int {
+    Success = 0,  // every line was read
+    BadLines = 1, // some line could not be read (reported on standard error)
+    Failure = 2,  // usage error, unreadable file or failed output: nothing on standard output
+};
+
+// A failure that ends the run: main writes Message as one line on standard error and exits
+// with Status. Thrown only where the run cannot go on.
+class ECliFailure : public std::runtime_error {
+public:
+    ECliFailure(TExitStatus AStatus, const std::string& Message)
+        : std::runtime_error(Message), Status(AStatus) {}
+
+    TExitStatus Status;
+};
+
+// The usage failure: Message names what is wrong, and a hint to --help is added.
+[[noreturn]] void ThrowUsageError(const std::string& Message);
+
+// The failure of a file: "FILE: reason" from the errno of the failed call.
+[[noreturn]] void ThrowFileError(const std::string& FileName, int ErrorNumber);
+
+// The errno's reason in the tool's language (Portuguese) for the common cases.
+std::string ErrorReason(int ErrorNumber);
+
+} // namespace zantel::cli

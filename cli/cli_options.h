@@ -1,0 +1,30 @@
+// The command line: one command, the options and the input files.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zantel::cli {
+
+enum class TCommand {
+    Optimize, // "optimizar" (alias "optimize")
+    Invert,   // "inverter" (alias "invert")
+    Help,     // --help or -h anywhere
+    Version,  // --version anywhere
+};
+
+struct TCliOptions {
+    TCommand Command = TCommand::Help;
+    bool Cidr = false;              // write prefix blocks instead of "a - b" ranges
+    bool Strict = false;            // any bad line: nothing on standard output
+    std::vector<std::string> Files; // "-" is standard input; empty means standard input alone
+};
+
+// Reads the arguments after the program name. Options may come before or after the command;
+// "--" ends the options. Throws ECliFailure (usage) for a missing or unknown command or option.
+TCliOptions ParseCommandLine(const std::vector<std::string>& Arguments);
+
+// The short usage text printed by --help, ending in a line break.
+const char* HelpText() noexcept;
+
+} // namespace zantel::cli
