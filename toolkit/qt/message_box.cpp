@@ -1,0 +1,37 @@
+// MessageBoxA on Qt: a QMessageBox, modal to its owner form or, without one, to the application.
+#include "qt_impl.h"
+
+#include <QMessageBox>
+
+namespace zantel {
+
+namespace {
+
+QMessageBox::Icon IconOf(unsigned Type) {
+    switch (Type & 0xF0) {
+    case 0x10:
+        return QMessageBox::Critical;
+    case 0x20:
+        return QMessageBox::Question;
+    case 0x30:
+        return QMessageBox::Warning;
+    case 0x40:
+        return QMessageBox::Information;
+    default:
+        return QMessageBox::NoIcon;
+    }
+}
+
+} // namespace
+
+int MessageBoxA(TForm* Owner, const char* Text, const char* Caption, unsigned Type) {
+    QWidget* Parent = Owner ? Owner->Impl().Widget.get() : nullptr;
+    QMessageBox Box(IconOf(Type), QString::fromUtf8(Caption ? Caption : "Error"),
+                    QString::fromUtf8(Text ? Text : ""), QMessageBox::Ok, Parent);
+    Box.setTextFormat(Qt::PlainText); // the text is shown as it is, never as markup
+    Box.setWindowModality(Parent ? Qt::WindowModal : Qt::ApplicationModal);
+    Box.exec();
+    return IDOK;
+}
+
+} // namespace zantel
