@@ -13,31 +13,28 @@ inline int HexDigitValue(char C) noexcept {
     return -1;
 }
 
-// Two characters per octet value 0..99, so writing an address needs no division loop.
-constexpr char DigitPairs[] = "00010203040506070809"
-                              "10111213141516171819"
-                              "20212223242526272829"
-                              "30313233343536373839"
-                              "40414243444546474849"
-                              "50515253545556575859"
-                              "60616263646566676869"
-                              "70717273747576777879"
-                              "80818283848586878889"
-                              "90919293949596979899";
+// The text of every octet value, its length in the last of four characters, so writing an
+// octet is one four-byte copy and no arithmetic.
+struct TOctetTexts {
+    char Text[256][4];
 
+    constexpr TOctetTexts() : Text{} {
+        for (unsigned V = 0; V < 256; ++V) {
+            unsigned Length = 0;
+            if (V >= 100) Text[V][Length++] = static_cast<char>('0' + V / 100);
+            if (V >= 10) Text[V][Length++] = static_cast<char>('0' + V / 10 % 10);
+            Text[V][Length++] = static_cast<char>('0' + V % 10);
+            Text[V][3] = static_cast<char>(Length);
+        }
+    }
+};
+
+constexpr TOctetTexts OctetTexts;
+
+// Writes up to four characters at Out (room for four), the octet's digits first.
 inline char* WriteOctet(unsigned V, char* Out) noexcept {
-    if (V >= 100) {
-        *Out++ = static_cast<char>('0' + V / 100);
-        V %= 100;
-        std::memcpy(Out, DigitPairs + 2 * V, 2);
-        return Out + 2;
-    }
-    if (V >= 10) {
-        std::memcpy(Out, DigitPairs + 2 * V, 2);
-        return Out + 2;
-    }
-    *Out++ = static_cast<char>('0' + V);
-    return Out;
+    std::memcpy(Out, OctetTexts.Text[V], 4);
+    return Out + OctetTexts.Text[V][3];
 }
 
 } // namespace detail
@@ -76,7 +73,44 @@ bool TryParseIntegerText(std::string_view Text, std::int32_t& Value) noexcept {
     return true;
 }
 
+namespace detail {
+
+// The common text, four plain decimal octets of one to three digits each ("a.b.c.d", then the
+// end or a "."), read in one pass. Returns Sure = false, deciding nothing, for any other text.
+inline bool TryPlainDottedQuad(std::string_view Text, TAddress& Address, bool& Sure) noexcept {
+    const char* P = Text.data();
+    const char* const End = P + Text.size();
+    TAddress Result = 0;
+    Sure = false;
+    for (int Shift = 24; Shift >= 0; Shift -= 8) {
+        unsigned Octet = 0;
+        const char* const Digits = P;
+        while (P != End && P - Digits < 3 && static_cast<unsigned char>(*P - '0') < 10)
+            Octet = Octet * 10 + static_cast<unsigned>(*P++ - '0');
+        if (P == Digits) return false;
+        if (P == End) {
+            if (Shift > 0) return false;
+        } else if (*P++ != '.') {
+            return false;
+        }
+        // The octet's text is exactly its digits now: an octet above 255 fails the address.
+        Sure = true;
+        if (Octet > 255) return false;
+        Sure = false;
+        Result |= static_cast<TAddress>(Octet) << Shift;
+    }
+    Sure = true;
+    Address = Result;
+    return true;
+}
+
+} // namespace detail
+
 bool TryStrToAddr(std::string_view Text, TAddress& Address) noexcept {
+    bool Sure;
+    const bool Plain = detail::TryPlainDottedQuad(Text, Address, Sure);
+    if (Sure) return Plain;
+
     // Octets are the text's first four "."-separated parts; whatever follows a fourth "." is
     // ignored, and a text with fewer than three "." lacks its fourth octet.
     TAddress Result = 0;
@@ -106,13 +140,18 @@ TAddress StrToAddr(std::string_view Text) {
 }
 
 char* WriteAddr(TAddress Address, char* Out) noexcept {
+    // Each octet copies four characters; the last one writes through a local buffer, so that
+    // nothing past MaxAddrTextLength is touched.
     Out = detail::WriteOctet(Address >> 24, Out);
     *Out++ = '.';
     Out = detail::WriteOctet((Address >> 16) & 0xFF, Out);
     *Out++ = '.';
     Out = detail::WriteOctet((Address >> 8) & 0xFF, Out);
     *Out++ = '.';
-    return detail::WriteOctet(Address & 0xFF, Out);
+    const char* const Last = detail::OctetTexts.Text[Address & 0xFF];
+    const auto Length = static_cast<unsigned char>(Last[3]);
+    std::memcpy(Out, Last, 3);
+    return Out + Length;
 }
 
 std::string AddrToStr(TAddress Address) {

@@ -9,7 +9,9 @@ namespace zantel {
 
 namespace detail {
 
-inline bool IsTrimmed(char C) noexcept { return static_cast<unsigned char>(C) <= 32; }
+inline bool IsTrimmed(char C) noexcept {
+    return static_cast<unsigned char>(C) <= 32;
+}
 
 inline std::string_view Trim(std::string_view Text) noexcept {
     std::size_t Begin = 0, End = Text.size();
@@ -20,15 +22,40 @@ inline std::string_view Trim(std::string_view Text) noexcept {
     return Text.substr(Begin, End - Begin);
 }
 
+// The characters that shape a line: "#", "/" and "-". A table, so that the scan for them costs
+// one well-predicted test per character.
+struct TMarkerTable {
+    bool Table[256];
+
+    constexpr TMarkerTable() : Table{} { Table['#'] = Table['/'] = Table['-'] = true; }
+    constexpr bool operator[](unsigned char C) const noexcept { return Table[C]; }
+};
+
+constexpr TMarkerTable IsMarker;
+
 } // namespace detail
 
 TLineKind ReadRangeLine(std::string_view Line, TRange& Entry) noexcept {
-    if (const std::size_t Hash = Line.find('#'); Hash != std::string_view::npos)
-        Line = Line.substr(0, Hash);
+    // One pass finds the comment and the first "/" and "-" before it; trimming removes neither,
+    // so their places hold for the trimmed text as well.
+    std::size_t Slash = std::string_view::npos, Dash = std::string_view::npos;
+    for (std::size_t I = 0; I < Line.size(); ++I) {
+        const char C = Line[I];
+        if (!detail::IsMarker[static_cast<unsigned char>(C)]) continue; // the most of every line
+        if (C == '#') {
+            Line = Line.substr(0, I);
+            break;
+        }
+        if (C == '/' && Slash == std::string_view::npos) Slash = I;
+        if (C == '-' && Dash == std::string_view::npos) Dash = I;
+    }
+    const std::string_view Untrimmed = Line;
     Line = detail::Trim(Line);
     if (Line.empty()) return TLineKind::Blank;
+    const auto Lead = static_cast<std::size_t>(Line.data() - Untrimmed.data());
 
-    if (const std::size_t Slash = Line.find('/'); Slash != std::string_view::npos) {
+    if (Slash != std::string_view::npos) {
+        Slash -= Lead;
         // The address part is not trimmed: a space before the "/" falls into the fourth octet.
         std::int32_t Length;
         TAddress Address;
@@ -41,7 +68,8 @@ TLineKind ReadRangeLine(std::string_view Line, TRange& Entry) noexcept {
         Entry.Last = Entry.First | HostMask;
         return TLineKind::Entry;
     }
-    if (const std::size_t Dash = Line.find('-'); Dash != std::string_view::npos) {
+    if (Dash != std::string_view::npos) {
+        Dash -= Lead;
         TAddress First, Last;
         if (!TryStrToAddr(detail::Trim(Line.substr(0, Dash)), First) ||
             !TryStrToAddr(detail::Trim(Line.substr(Dash + 1)), Last) || Last < First)
