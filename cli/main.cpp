@@ -9,11 +9,13 @@
 #include "range_list_reader.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <fcntl.h>
 #include <new>
 #include <string>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -22,8 +24,8 @@ namespace zantel::cli {
 
 namespace detail {
 
-constexpr std::size_t ReadBlockSize = std::size_t{1} << 20;
-constexpr std::size_t OutputBufferSize = std::size_t{1} << 20;
+constexpr std::size_t ReadBlockSize = std::size_t{1} << 18;
+constexpr std::size_t OutputBufferSize = std::size_t{1} << 18;
 constexpr std::size_t ErrorBufferSize = std::size_t{1} << 16;
 
 // Keeps one free slot past the entries, so that the inverter's one extra gap never makes the
@@ -31,6 +33,20 @@ constexpr std::size_t ErrorBufferSize = std::size_t{1} << 16;
 inline void AddEntry(TRangeList& List, const TRange& Entry) {
     if (List.size() + 1 >= List.capacity()) List.reserve(List.capacity() * 2 + 16);
     List.push_back(Entry);
+}
+
+// Asks for huge pages under the list's whole 2 MiB stretches: a million entries then cost a
+// handful of page faults instead of two thousand. At most one partly used huge page is extra.
+inline void AdviseHugePages(void* Data, std::size_t Size) noexcept {
+#ifdef MADV_HUGEPAGE
+    constexpr std::uintptr_t HugePage = std::uintptr_t{1} << 21;
+    const auto Begin = (reinterpret_cast<std::uintptr_t>(Data) + HugePage - 1) & ~(HugePage - 1);
+    const auto End = (reinterpret_cast<std::uintptr_t>(Data) + Size) & ~(HugePage - 1);
+    if (Begin < End) ::madvise(reinterpret_cast<void*>(Begin), End - Begin, MADV_HUGEPAGE);
+#else
+    (void)Data;
+    (void)Size;
+#endif
 }
 
 // Reserves room for every entry a regular file can hold. Only pages that entries reach are
@@ -45,7 +61,9 @@ inline void ReserveForFile(int Fd, TRangeList& List) {
         List.reserve(static_cast<std::size_t>(Wanted));
     } catch (const std::bad_alloc&) {
         // No such stretch of address space: the list grows as it fills instead.
+        return;
     }
+    AdviseHugePages(List.data(), List.capacity() * sizeof(TRange));
 }
 
 // Reads one input (FileName "-" is standard input) into List, reporting each bad line on
