@@ -30,7 +30,11 @@ int MessageBoxA(TForm* Owner, const char* Text, const char* Caption, unsigned Ty
                     QString::fromUtf8(Text ? Text : ""), QMessageBox::Ok, Parent);
     Box.setTextFormat(Qt::PlainText); // the text is shown as it is, never as markup
     Box.setWindowModality(Parent ? Qt::WindowModal : Qt::ApplicationModal);
+    // The window that was active gets the keyboard back, so that its access keys work at once,
+    // whether or not the window system hands it back by itself.
+    const QPointer<QWidget> Previous = QApplication::activeWindow();
     Box.exec();
+    if (QWidget* Back = Previous ? Previous.data() : Parent) Back->activateWindow();
     return IDOK;
 }
 

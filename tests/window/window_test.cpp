@@ -1,0 +1,264 @@
+// The main window driven as a person drives it: real key presses and clicks, the error boxes
+// found, read and answered, and the result read back from the output box.
+#include "Unit1.h"
+#include "toolkit.h"
+#include "toolkit_testing.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zantel {
+namespace {
+
+namespace zt = zantel::testing;
+
+const char* const DefaultOptimised = "10.0.0.0 - 10.255.255.255\n"
+                                     "127.0.0.1 - 127.0.0.5\n"
+                                     "192.168.0.0 - 192.168.255.255\n";
+
+const char* const DefaultInverted = "0.0.0.0 - 9.255.255.255\n"
+                                    "11.0.0.0 - 127.0.0.0\n"
+                                    "127.0.0.6 - 192.167.255.255\n"
+                                    "192.169.0.0 - 255.255.255.255\n";
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Form = std::make_unique<TForm1>();
+        Form->Show();
+        zt::ProcessEvents();
+    }
+
+    // Runs a command the way named, answering every error box; returns the boxes.
+    std::vector<zt::TMessageBoxSeen>
+    Run(const std::function<void()>& Trigger,
+        const std::function<void(const zt::TMessageBoxSeen&)>& OnBox = {}) {
+        return zt::AnswerMessageBoxes(Trigger, OnBox);
+    }
+
+    std::unique_ptr<TForm1> Form;
+};
+
+// The ways a person runs each command: its access key or a click on its button.
+struct TTrigger {
+    const char* Name;
+    bool Invert;
+    std::function<void(TForm1&)> Fire;
+};
+
+const std::vector<TTrigger>& Triggers() {
+    static const std::vector<TTrigger> All = {
+        {"Alt+O", false, [](TForm1&) { zt::PressKey('o', true); }},
+        {"click Optimizar", false, [](TForm1& Form) { zt::Click(Form.Button2); }},
+        {"Alt+I", true, [](TForm1&) { zt::PressKey('i', true); }},
+        {"click Inverter", true, [](TForm1& Form) { zt::Click(Form.Button1); }},
+    };
+    return All;
+}
+
+TEST_F(WindowTest, OpensWithTheDefaultListAndTheFocusInTheInputBox) {
+    ASSERT_EQ(Form->Memo1.LineCount(), 8u);
+    EXPECT_EQ(Form->Memo1.Line(0), "# Isto \xC3\xA9 apenas um exemplo:");
+    EXPECT_EQ(Form->Memo1.Line(7), "127.0.0.5");
+    EXPECT_EQ(Form->Memo1.Text(), DefaultInputText);
+    EXPECT_EQ(Form->Memo2.LineCount(), 0u);
+    EXPECT_EQ(zt::FocusedControl(*Form), &Form->Memo1);
+    EXPECT_TRUE(Form->Memo1.Focused());
+    EXPECT_TRUE(Form->Enabled());
+}
+
+TEST_F(WindowTest, HasTheFixedLayout) {
+    EXPECT_EQ(Form->Caption(), "zantel");
+    EXPECT_EQ(Form->ClientWidth(), 532);
+    EXPECT_EQ(Form->ClientHeight(), 442);
+    EXPECT_TRUE(zt::IsFixedSize(*Form));
+    EXPECT_FALSE(zt::HasMaximizeButton(*Form));
+    EXPECT_TRUE(zt::HasMinimizeButton(*Form));
+
+    struct TBounds {
+        const TControl* Control;
+        int Left, Top, Width, Height, TabOrder;
+    };
+    const TBounds Table[] = {
+        {&Form->Memo1, 4, 4, 441, 213, 0},
+        {&Form->Button2, 452, 4, 75, 25, 1},
+        {&Form->Memo2, 4, 224, 441, 213, 2},
+        {&Form->Button1, 452, 36, 75, 25, 3},
+    };
+    for (const TBounds& Row : Table) {
+        SCOPED_TRACE(Row.TabOrder);
+        EXPECT_EQ(Row.Control->Left(), Row.Left);
+        EXPECT_EQ(Row.Control->Top(), Row.Top);
+        EXPECT_EQ(Row.Control->Width(), Row.Width);
+        EXPECT_EQ(Row.Control->Height(), Row.Height);
+        EXPECT_EQ(Row.Control->TabOrder(), Row.TabOrder);
+    }
+    EXPECT_EQ(Form->Button2.Caption(), "&Optimizar");
+    EXPECT_EQ(Form->Button1.Caption(), "&Inverter");
+    EXPECT_TRUE(Form->Memo1.WordWrap());
+    EXPECT_EQ(Form->Memo2.ScrollBars(), TScrollStyle::ssVertical);
+}
+
+TEST_F(WindowTest, EachTriggerShowsTheDefaultListsResultWithNoBox) {
+    for (const TTrigger& Trigger : Triggers()) {
+        SCOPED_TRACE(Trigger.Name);
+        Form->Memo2.SetText("old result\n");
+        const auto Boxes = Run([&] { Trigger.Fire(*Form); });
+        EXPECT_TRUE(Boxes.empty());
+        EXPECT_EQ(Form->Memo2.Text(), Trigger.Invert ? DefaultInverted : DefaultOptimised);
+        EXPECT_EQ(Form->Memo2.LineCount(), Trigger.Invert ? 4u : 3u);
+        EXPECT_TRUE(Form->Memo1.WordWrap());
+    }
+}
+
+TEST_F(WindowTest, RepeatedRunsReplaceTheResult) {
+    Run([] { zt::PressKey('o', true); });
+    Run([] { zt::PressKey('o', true); });
+    EXPECT_EQ(Form->Memo2.Text(), DefaultOptimised);
+    Run([] { zt::PressKey('i', true); });
+    EXPECT_EQ(Form->Memo2.Text(), DefaultInverted);
+}
+
+TEST_F(WindowTest, EachBadLineOpensABoxInOrderAndTheResultComesAfterTheLast) {
+    Form->Memo1.SetText("10.0.0.1\nnot an address\n10.0.0.2\n300.1.1.1\n10.0.0.3");
+    Form->Memo2.SetText("old result\n");
+    int Clicks = 0;
+    Form->Button1.OnClick = [&] { ++Clicks; };
+    std::vector<std::string> OutputWhileOpen;
+    std::vector<bool> WrapWhileOpen;
+
+    const auto Boxes = Run([] { zt::PressKey('o', true); },
+                           [&](const zt::TMessageBoxSeen&) {
+                               OutputWhileOpen.push_back(Form->Memo2.Text());
+                               WrapWhileOpen.push_back(Form->Memo1.WordWrap());
+                               // The window behind the box takes no click.
+                               zt::Click(Form->Button1);
+                           });
+
+    ASSERT_EQ(Boxes.size(), 2u);
+    EXPECT_EQ(Boxes[0].Text, "Erro na linha 2");
+    EXPECT_EQ(Boxes[1].Text, "Erro na linha 4");
+    for (const auto& Box : Boxes) {
+        EXPECT_EQ(Box.Caption, "zantel");
+        EXPECT_EQ(Box.Type, MB_ICONERROR | MB_OK);
+        EXPECT_FALSE(Box.OwnerEnabled);
+    }
+    EXPECT_EQ(OutputWhileOpen, (std::vector<std::string>{"old result\n", "old result\n"}));
+    EXPECT_EQ(WrapWhileOpen, (std::vector<bool>{false, false}));
+    EXPECT_EQ(Clicks, 0);
+    EXPECT_EQ(Form->Memo2.Text(), "10.0.0.1 - 10.0.0.3\n");
+    EXPECT_TRUE(Form->Memo1.WordWrap());
+    EXPECT_TRUE(Form->Enabled());
+}
+
+TEST_F(WindowTest, InputWithNothingToReadClearsTheResult) {
+    struct TCase {
+        const char* Name;
+        const char* Input;
+        std::size_t BoxCount;
+    };
+    const TCase Cases[] = {
+        {"empty", "", 0},
+        {"blank and comment lines", "\n   \n# only a comment\n\t# another\n\n", 0},
+        {"every line bad", "a.b.c.d\n1.2.3\n", 2},
+    };
+    for (const TCase& Case : Cases) {
+        for (const TTrigger& Trigger : Triggers()) {
+            SCOPED_TRACE(std::string(Case.Name) + ", " + Trigger.Name);
+            Form->Memo1.SetText(Case.Input);
+            Form->Memo2.SetText("old result\n");
+            EXPECT_EQ(Run([&] { Trigger.Fire(*Form); }).size(), Case.BoxCount);
+            EXPECT_EQ(Form->Memo2.Text(), "");
+            EXPECT_EQ(Form->Memo2.LineCount(), 0u);
+        }
+    }
+}
+
+TEST_F(WindowTest, WholeSpaceInvertsToNothing) {
+    Form->Memo1.SetText("0.0.0.0/0");
+    Run([] { zt::PressKey('o', true); });
+    EXPECT_EQ(Form->Memo2.Text(), "0.0.0.0 - 255.255.255.255\n");
+    Run([] { zt::PressKey('i', true); });
+    EXPECT_EQ(Form->Memo2.Text(), "");
+}
+
+TEST_F(WindowTest, TypedTextKeepsItsLinesAndCharacters) {
+    Form->Memo1.Clear();
+    zt::TypeText("# r\xC3\xA9sum\xC3\xA9\n192.168.1.0/24\n10.0.0.0 - 10.0.0.9");
+    ASSERT_EQ(Form->Memo1.LineCount(), 3u);
+    EXPECT_EQ(Form->Memo1.Line(0), "# r\xC3\xA9sum\xC3\xA9");
+    EXPECT_EQ(Form->Memo1.Line(2), "10.0.0.0 - 10.0.0.9");
+    EXPECT_EQ(zt::FocusedControl(*Form), &Form->Memo1);
+
+    Run([] { zt::PressKey('o', true); });
+    EXPECT_EQ(Form->Memo2.Text(), "10.0.0.0 - 10.0.0.9\n192.168.1.0 - 192.168.1.255\n");
+}
+
+TEST_F(WindowTest, TabWalksTheControlsInTabOrderWithoutTyping) {
+    const std::string Before = Form->Memo1.Text();
+    const TControl* Expected[] = {&Form->Button2, &Form->Memo2, &Form->Button1, &Form->Memo1};
+    for (const TControl* Next : Expected) {
+        zt::PressKey('\t');
+        EXPECT_EQ(zt::FocusedControl(*Form), Next);
+    }
+    EXPECT_EQ(Form->Memo1.Text(), Before);
+    EXPECT_EQ(Form->Memo2.Text(), "");
+}
+
+TEST_F(WindowTest, EnterStartsANewLineInBothBoxes) {
+    for (TMemo* Memo : {&Form->Memo1, &Form->Memo2}) {
+        Memo->Clear();
+        Memo->SetFocus();
+        zt::TypeText("1.2.3.4");
+        zt::PressKey('\r');
+        zt::TypeText("5.6.7.8");
+        EXPECT_EQ(Memo->Text(), "1.2.3.4\n5.6.7.8");
+        EXPECT_EQ(Memo->LineCount(), 2u);
+    }
+}
+
+// The line rule of the text boxes: a line break after the last line makes no empty line, and
+// text comes back exactly as set.
+TEST_F(WindowTest, MemoLinesFollowTheLineRule) {
+    struct TCase {
+        const char* Text;
+        std::vector<std::string> Lines;
+    };
+    const TCase Cases[] = {
+        {"", {}},
+        {"a", {"a"}},
+        {"a\n", {"a"}},
+        {"a\n\n", {"a", ""}},
+        {"\n", {""}},
+        {"a\nb", {"a", "b"}},
+        {"1.2.3.4\xC2\xA0\n\xC3\xA9", {"1.2.3.4\xC2\xA0", "\xC3\xA9"}}, // no-break space kept
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Text);
+        Form->Memo2.SetText(Case.Text);
+        EXPECT_EQ(Form->Memo2.Text(), Case.Text);
+        std::vector<std::string> Lines;
+        for (std::size_t Index = 0; Index < Form->Memo2.LineCount(); ++Index)
+            Lines.push_back(Form->Memo2.Line(Index));
+        EXPECT_EQ(Lines, Case.Lines);
+    }
+}
+
+TEST_F(WindowTest, AddedLinesEachEndInALineBreak) {
+    Form->Memo2.Clear();
+    Form->Memo2.Add("a");
+    Form->Memo2.AppendLines("b\nc\n");
+    EXPECT_EQ(Form->Memo2.Text(), "a\nb\nc\n");
+    // After a last line that has no break, added lines still start a line of their own.
+    Form->Memo2.SetText("typed");
+    Form->Memo2.Add("d");
+    EXPECT_EQ(Form->Memo2.Text(), "typed\nd\n");
+    EXPECT_EQ(Form->Memo2.LineCount(), 2u);
+}
+
+} // namespace
+} // namespace zantel
