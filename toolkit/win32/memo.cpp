@@ -1,0 +1,124 @@
+// TMemo on user32: a multi-line EDIT control, its text held as UTF-16 and given as UTF-8.
+#include "win32_impl.h"
+
+namespace zantel {
+
+namespace {
+
+TMemoImpl& MemoOf(const TControl& Control) {
+    return static_cast<TMemoImpl&>(Control.Impl());
+}
+
+// The line starts of Text and the end of the last line, with the rule of TMemo::Lines.
+std::vector<std::size_t> LineStarts(std::string_view Text) {
+    std::vector<std::size_t> Starts;
+    for (std::size_t Start = 0; Start < Text.size();) {
+        Starts.push_back(Start);
+        const std::size_t Break = Text.find('\n', Start);
+        Start = Break == std::string_view::npos ? Text.size() : Break + 1;
+    }
+    return Starts;
+}
+
+} // namespace
+
+DWORD TMemoImpl::MemoStyle(bool Wrap) const {
+    // ES_WANTRETURN: Enter makes a new line although the form handles keys as a dialog does.
+    DWORD Style = WS_CHILD | WS_TABSTOP | ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL;
+    if (ScrollBars == TScrollStyle::ssVertical) Style |= WS_VSCROLL;
+    if (!Wrap) Style |= ES_AUTOHSCROLL;
+    return Style;
+}
+
+void TMemoImpl::ApplyPendingStyle() {
+    if (ShownWrap != WordWrap && Handle) Rebuild(WordWrap);
+}
+
+void TMemoImpl::Rebuild(bool Wrap) {
+    const std::string Text = detail::WindowText(Handle);
+    DWORD SelStart = 0;
+    DWORD SelEnd = 0;
+    ::SendMessageW(Handle, EM_GETSEL, reinterpret_cast<WPARAM>(&SelStart),
+                   reinterpret_cast<LPARAM>(&SelEnd));
+    const LRESULT TopLine = ::SendMessageW(Handle, EM_GETFIRSTVISIBLELINE, 0, 0);
+    const LRESULT TopChar = ::SendMessageW(Handle, EM_LINEINDEX, static_cast<WPARAM>(TopLine), 0);
+    const LRESULT Modified = ::SendMessageW(Handle, EM_GETMODIFY, 0, 0);
+
+    Recreate(MemoStyle(Wrap));
+    ShownWrap = Wrap;
+
+    ::SendMessageW(Handle, EM_SETLIMITTEXT, 0, 0);
+    ::SetWindowTextW(Handle, detail::ToWindowsLines(Text).c_str());
+    ::SendMessageW(Handle, EM_SETSEL, SelStart, static_cast<LPARAM>(SelEnd));
+    const LRESULT NewTopLine =
+        ::SendMessageW(Handle, EM_LINEFROMCHAR, static_cast<WPARAM>(TopChar < 0 ? 0 : TopChar), 0);
+    ::SendMessageW(Handle, EM_LINESCROLL, 0,
+                   NewTopLine - ::SendMessageW(Handle, EM_GETFIRSTVISIBLELINE, 0, 0));
+    ::SendMessageW(Handle, EM_SETMODIFY, static_cast<WPARAM>(Modified), 0);
+}
+
+TMemo::TMemo(TForm& Owner) : TControl(Owner, std::make_unique<TMemoImpl>(Owner)) {
+    auto& Memo = MemoOf(*this);
+    Memo.Control = this;
+    Memo.Create(L"EDIT", Memo.MemoStyle(Memo.WordWrap), WS_EX_CLIENTEDGE);
+    // No limit but memory: a big paste is taken whole.
+    ::SendMessageW(Memo.Handle, EM_SETLIMITTEXT, 0, 0);
+}
+
+void TMemo::SetScrollBars(TScrollStyle ScrollBars) {
+    auto& Memo = MemoOf(*this);
+    if (Memo.ScrollBars == ScrollBars) return;
+    Memo.ScrollBars = ScrollBars;
+    // At once, with the wrap the native window has; a pending wrap switch stays pending.
+    Memo.Rebuild(Memo.ShownWrap);
+}
+
+TScrollStyle TMemo::ScrollBars() const {
+    return MemoOf(*this).ScrollBars;
+}
+
+void TMemo::SetWordWrap(bool WordWrap) {
+    auto& Memo = MemoOf(*this);
+    Memo.WordWrap = WordWrap;
+    if (Memo.ShownWrap != WordWrap) Owner().Impl().PostStyleUpdate();
+}
+
+bool TMemo::WordWrap() const {
+    return MemoOf(*this).WordWrap;
+}
+
+std::string TMemo::Text() const {
+    return detail::WindowText(Impl().Handle);
+}
+
+void TMemo::SetText(std::string_view Text) {
+    ::SetWindowTextW(Impl().Handle, detail::ToWindowsLines(Text).c_str());
+}
+
+std::size_t TMemo::LineCount() const {
+    return LineStarts(Text()).size();
+}
+
+std::string TMemo::Line(std::size_t Index) const {
+    const std::string All = Text();
+    const std::vector<std::size_t> Starts = LineStarts(All);
+    if (Index >= Starts.size()) return {};
+    const std::size_t End = Index + 1 < Starts.size() ? Starts[Index + 1] - 1 : All.size();
+    std::string Result = All.substr(Starts[Index], End - Starts[Index]);
+    if (!Result.empty() && Result.back() == '\n') Result.pop_back();
+    return Result;
+}
+
+void TMemo::Clear() {
+    ::SetWindowTextW(Impl().Handle, L"");
+}
+
+void TMemo::AppendLines(std::string_view Lines) {
+    HWND Edit = Impl().Handle;
+    const std::wstring Text = detail::ToWindowsLines(Lines);
+    const auto End = static_cast<WPARAM>(::GetWindowTextLengthW(Edit));
+    ::SendMessageW(Edit, EM_SETSEL, End, static_cast<LPARAM>(End));
+    ::SendMessageW(Edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(Text.c_str()));
+}
+
+} // namespace zantel
