@@ -27,7 +27,10 @@ inline std::string_view Trim(std::string_view Text) noexcept {
 struct TMarkerTable {
     bool Table[256];
 
-    constexpr TMarkerTable() : Table{} { Table['#'] = Table['/'] = Table['-'] = true; }
+    constexpr TMarkerTable() : Table{} {
+        for (const char C : {'#', '/', '-'})
+            Table[static_cast<unsigned char>(C)] = true;
+    }
     constexpr bool operator[](unsigned char C) const noexcept { return Table[C]; }
 };
 
