@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -246,6 +247,32 @@ TEST_F(WindowTest, MemoLinesFollowTheLineRule) {
             Lines.push_back(Form->Memo2.Line(Index));
         EXPECT_EQ(Lines, Case.Lines);
     }
+}
+
+// A long list (as pasted) keeps every line, however the box stores it, and reads the same.
+TEST_F(WindowTest, LongListsKeepEveryLine) {
+    std::string Typed;
+    std::string Expected;
+    for (int Index = 0; Index < 10000; ++Index) {
+        const std::string Line =
+            "10.0." + std::to_string(Index / 256) + "." + std::to_string(Index % 256);
+        Typed += Line + "\r\n";
+        Expected += Line + "\n";
+    }
+    Form->Memo1.SetText(Typed);
+    EXPECT_EQ(Form->Memo1.Text(), Expected);
+    ASSERT_EQ(Form->Memo1.LineCount(), 10000u);
+    for (const std::size_t Index : {0u, 63u, 64u, 65u, 4095u, 9999u})
+        EXPECT_EQ(Form->Memo1.Line(Index),
+                  "10.0." + std::to_string(Index / 256) + "." + std::to_string(Index % 256));
+    EXPECT_THROW(Form->Memo1.Line(10000), std::out_of_range);
+
+    Run([] { zt::PressKey('o', true); });
+    EXPECT_EQ(Form->Memo2.Text(), "10.0.0.0 - 10.0.39.15\n");
+
+    Form->Memo2.AppendLines(Expected);
+    EXPECT_EQ(Form->Memo2.LineCount(), 10001u);
+    EXPECT_EQ(Form->Memo2.Line(10000), "10.0.39.15");
 }
 
 TEST_F(WindowTest, AddedLinesEachEndInALineBreak) {

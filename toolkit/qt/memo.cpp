@@ -1,24 +1,151 @@
-// TMemo on Qt: a QPlainTextEdit, which keeps a million lines responsive.
+// TMemo on Qt: a QPlainTextEdit.
+//
+// A QTextDocument pays several microseconds for every block (paragraph) it holds, so a list of
+// a million lines kept as a million blocks takes seconds to show. A long text is therefore
+// kept as blocks of BlockLines lines each, the lines within a block parted by U+2028 (line
+// separator), which the edit box shows as a line break like any other. Both separators are
+// line breaks to this class: Text turns each into "\n", and LineCount and Line count both.
+// Short texts keep one block per line, so that ordinary editing is exactly Qt's own.
 #include "qt_impl.h"
 
+#include <QMimeData>
 #include <QPlainTextEdit>
-#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
 
+#include <algorithm>
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace zantel {
 
 namespace {
 
+constexpr qsizetype BlockLines = 64;
+constexpr qsizetype ShortTextLines = 4096; // up to this many lines, one block per line
+
+bool IsLineBreak(QChar Char) {
+    return Char == QChar::ParagraphSeparator || Char == QChar::LineSeparator;
+}
+
+// UTF-8 text with "\n" or "\r\n" line breaks, as the edit box holds it.
+QString ToEditText(std::string_view Text) {
+    QString Result = detail::ToQString(Text);
+    const auto Breaks = static_cast<qsizetype>(std::count(Text.begin(), Text.end(), '\n'));
+    const bool Grouped = Breaks > ShortTextLines;
+    QChar* const Begin = Result.data();
+    const QChar* const End = Begin + Result.size();
+    QChar* Out = Begin;
+    qsizetype Line = 0;
+    for (const QChar* In = Begin; In != End; ++In) {
+        if (*In == u'\r' && In + 1 != End && In[1] == u'\n') continue;
+        if (*In == u'\n')
+            *Out++ = !Grouped || ++Line % BlockLines == 0 ? QChar(QChar::ParagraphSeparator)
+                                                          : QChar(QChar::LineSeparator);
+        else
+            *Out++ = *In;
+    }
+    Result.truncate(Out - Begin);
+    return Result;
+}
+
+// The edit box's text as UTF-8 with "\n" for each line break, in one pass over the UTF-16.
+std::string FromEditText(const QString& Text) {
+    const char16_t* const Begin = reinterpret_cast<const char16_t*>(Text.utf16());
+    const char16_t* const End = Begin + Text.size();
+    std::size_t Size = 0;
+    for (const char16_t* In = Begin; In != End; ++In) {
+        const char16_t Code = *In;
+        if (Code < 0x80 || Code == QChar::ParagraphSeparator || Code == QChar::LineSeparator)
+            Size += 1;
+        else if (Code < 0x800)
+            Size += 2;
+        else if (QChar::isHighSurrogate(Code) && In + 1 != End && QChar::isLowSurrogate(In[1]))
+            Size += 4, ++In;
+        else
+            Size += 3; // a lone surrogate is written as U+FFFD
+    }
+    std::string Result(Size, '\0');
+    char* Out = Result.data();
+    for (const char16_t* In = Begin; In != End; ++In) {
+        char32_t Code = *In;
+        if (Code < 0x80) {
+            *Out++ = static_cast<char>(Code);
+            continue;
+        }
+        if (Code == QChar::ParagraphSeparator || Code == QChar::LineSeparator) {
+            *Out++ = '\n';
+            continue;
+        }
+        if (QChar::isHighSurrogate(Code) && In + 1 != End && QChar::isLowSurrogate(In[1]))
+            Code = QChar::surrogateToUcs4(static_cast<char16_t>(Code), *++In);
+        else if (QChar::isSurrogate(Code))
+            Code = QChar::ReplacementCharacter;
+        if (Code < 0x800) {
+            *Out++ = static_cast<char>(0xC0 | (Code >> 6));
+        } else if (Code < 0x10000) {
+            *Out++ = static_cast<char>(0xE0 | (Code >> 12));
+            *Out++ = static_cast<char>(0x80 | ((Code >> 6) & 0x3F));
+        } else {
+            *Out++ = static_cast<char>(0xF0 | (Code >> 18));
+            *Out++ = static_cast<char>(0x80 | ((Code >> 12) & 0x3F));
+            *Out++ = static_cast<char>(0x80 | ((Code >> 6) & 0x3F));
+        }
+        *Out++ = static_cast<char>(0x80 | (Code & 0x3F));
+    }
+    return Result;
+}
+
+// The edit box; a pasted text is grouped into blocks as a set one is.
+class TMemoEdit final : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+protected:
+    void insertFromMimeData(const QMimeData* Source) override {
+        if (isReadOnly() || !Source || !Source->hasText()) {
+            QPlainTextEdit::insertFromMimeData(Source);
+            return;
+        }
+        QTextCursor Cursor = textCursor();
+        Cursor.insertText(ToEditText(detail::ToStdString(Source->text())));
+        setTextCursor(Cursor);
+        ensureCursorVisible();
+    }
+};
+
 struct TMemoImpl final : TControl::TImpl {
-    explicit TMemoImpl(QPlainTextEdit* NativeEdit) : TImpl(NativeEdit), Edit(NativeEdit) {}
-    QPlainTextEdit* Edit;
+    explicit TMemoImpl(TMemoEdit* NativeEdit) : TImpl(NativeEdit), Edit(NativeEdit) {
+        QObject::connect(Edit->document(), &QTextDocument::contentsChange, Edit,
+                         [this] { LineStarts.reset(); });
+    }
+
+    // The document position of each line's first character, built when first asked for.
+    const std::vector<int>& Lines() {
+        if (LineStarts) return *LineStarts;
+        std::vector<int> Starts;
+        const QTextDocument& Document = *Edit->document();
+        for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next()) {
+            const int Position = Block.position();
+            Starts.push_back(Position);
+            const QString Text = Block.text();
+            for (qsizetype Index = 0; Index < Text.size(); ++Index)
+                if (Text[Index] == QChar::LineSeparator)
+                    Starts.push_back(Position + static_cast<int>(Index) + 1);
+        }
+        // A break after the last line makes no empty line (nor does an empty text).
+        const int Characters = Document.characterCount() - 1; // without the final separator
+        if (!Starts.empty() && Starts.back() == Characters) Starts.pop_back();
+        return LineStarts.emplace(std::move(Starts));
+    }
+
+    TMemoEdit* Edit;
     TScrollStyle ScrollBars = TScrollStyle::ssNone;
     bool WordWrap = true;
     bool WrapUpdatePending = false;
+    std::optional<std::vector<int>> LineStarts;
 };
 
 TMemoImpl& MemoImpl(const TMemo& Memo) {
@@ -26,19 +153,12 @@ TMemoImpl& MemoImpl(const TMemo& Memo) {
 }
 
 std::unique_ptr<TControl::TImpl> NewMemoImpl(TForm& Owner) {
-    auto* Edit = new QPlainTextEdit(Owner.Impl().Widget.get());
+    auto* Edit = new TMemoEdit(Owner.Impl().Widget.get());
     Edit->setTabChangesFocus(true);
     Edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     return std::make_unique<TMemoImpl>(Edit);
-}
-
-// The block after the last line break, when empty, is no line.
-int LineCountOf(const QPlainTextEdit& Edit) {
-    const QTextDocument& Document = *Edit.document();
-    const int Blocks = Document.blockCount();
-    return Document.lastBlock().length() <= 1 ? Blocks - 1 : Blocks;
 }
 
 } // namespace
@@ -62,7 +182,7 @@ TScrollStyle TMemo::ScrollBars() const {
 void TMemo::SetWordWrap(bool WordWrap) {
     // Lines here are the typed lines whatever the wrapping, so wrapping is only a look: it is
     // applied when the window next handles its events. Switching it off and on again within
-    // one command then costs nothing, where a relayout of a long text would cost a second.
+    // one command then costs no relayout of a long text.
     TMemoImpl& Memo = MemoImpl(*this);
     Memo.WordWrap = WordWrap;
     if (Memo.WrapUpdatePending) return;
@@ -79,26 +199,31 @@ bool TMemo::WordWrap() const {
 }
 
 std::string TMemo::Text() const {
-    // The raw text keeps every character as typed (toPlainText would turn no-break spaces into
-    // spaces); only the block separators become line breaks.
-    QString Raw = MemoImpl(*this).Edit->document()->toRawText();
-    Raw.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    return detail::ToStdString(Raw);
+    // The raw text keeps every character as typed (toPlainText would also turn no-break
+    // spaces into spaces).
+    return FromEditText(MemoImpl(*this).Edit->document()->toRawText());
 }
 
 void TMemo::SetText(std::string_view Text) {
-    MemoImpl(*this).Edit->setPlainText(detail::ToQString(Text));
+    MemoImpl(*this).Edit->setPlainText(ToEditText(Text));
 }
 
 std::size_t TMemo::LineCount() const {
-    return static_cast<std::size_t>(LineCountOf(*MemoImpl(*this).Edit));
+    return MemoImpl(*this).Lines().size();
 }
 
 std::string TMemo::Line(std::size_t Index) const {
-    const QPlainTextEdit& Edit = *MemoImpl(*this).Edit;
-    if (Index >= static_cast<std::size_t>(LineCountOf(Edit)))
+    TMemoImpl& Memo = MemoImpl(*this);
+    const std::vector<int>& Starts = Memo.Lines();
+    if (Index >= Starts.size())
         throw std::out_of_range("TMemo::Line: no line " + std::to_string(Index));
-    return detail::ToStdString(Edit.document()->findBlockByNumber(static_cast<int>(Index)).text());
+    const QTextBlock Block = Memo.Edit->document()->findBlock(Starts[Index]);
+    const QString Text = Block.text();
+    const qsizetype From = Starts[Index] - Block.position();
+    qsizetype To = From;
+    while (To < Text.size() && Text[To] != QChar::LineSeparator)
+        ++To;
+    return detail::ToStdString(Text.mid(From, To - From));
 }
 
 void TMemo::Clear() {
@@ -110,13 +235,14 @@ void TMemo::AppendLines(std::string_view Lines) {
     QPlainTextEdit& Edit = *MemoImpl(*this).Edit;
     QTextDocument& Document = *Edit.document();
     if (Document.isEmpty()) {
-        // One piece of text for the whole result: far faster than a block-by-block append.
-        Edit.setPlainText(detail::ToQString(Lines));
+        // The whole result as one text: far faster than appending it piece by piece.
+        Edit.setPlainText(ToEditText(Lines));
         return;
     }
-    QString Text = detail::ToQString(Lines);
+    QString Text = ToEditText(Lines);
     // Appended lines start on a line of their own, also after a last line with no break.
-    if (Document.lastBlock().length() > 1) Text.prepend(QLatin1Char('\n'));
+    const QChar Last = Document.characterAt(Document.characterCount() - 2);
+    if (!IsLineBreak(Last)) Text.prepend(QChar(QChar::ParagraphSeparator));
     QTextCursor Cursor(&Document);
     Cursor.movePosition(QTextCursor::End);
     Cursor.insertText(Text);
