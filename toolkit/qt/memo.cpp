@@ -51,32 +51,18 @@ QString ToEditText(std::string_view Text) {
     return Result;
 }
 
-// The edit box's text as UTF-8 with "\n" for each line break, in one pass over the UTF-16.
-std::string FromEditText(const QString& Text) {
+// Appends Text as UTF-8 with "\n" for each line break; a lone surrogate becomes U+FFFD.
+void AppendUtf8(const QString& Text, std::string& Out) {
     const char16_t* const Begin = reinterpret_cast<const char16_t*>(Text.utf16());
     const char16_t* const End = Begin + Text.size();
-    std::size_t Size = 0;
-    for (const char16_t* In = Begin; In != End; ++In) {
-        const char16_t Code = *In;
-        if (Code < 0x80 || Code == QChar::ParagraphSeparator || Code == QChar::LineSeparator)
-            Size += 1;
-        else if (Code < 0x800)
-            Size += 2;
-        else if (QChar::isHighSurrogate(Code) && In + 1 != End && QChar::isLowSurrogate(In[1]))
-            Size += 4, ++In;
-        else
-            Size += 3; // a lone surrogate is written as U+FFFD
-    }
-    std::string Result(Size, '\0');
-    char* Out = Result.data();
     for (const char16_t* In = Begin; In != End; ++In) {
         char32_t Code = *In;
         if (Code < 0x80) {
-            *Out++ = static_cast<char>(Code);
+            Out += static_cast<char>(Code);
             continue;
         }
         if (Code == QChar::ParagraphSeparator || Code == QChar::LineSeparator) {
-            *Out++ = '\n';
+            Out += '\n';
             continue;
         }
         if (QChar::isHighSurrogate(Code) && In + 1 != End && QChar::isLowSurrogate(In[1]))
@@ -84,16 +70,26 @@ std::string FromEditText(const QString& Text) {
         else if (QChar::isSurrogate(Code))
             Code = QChar::ReplacementCharacter;
         if (Code < 0x800) {
-            *Out++ = static_cast<char>(0xC0 | (Code >> 6));
+            Out += static_cast<char>(0xC0 | (Code >> 6));
         } else if (Code < 0x10000) {
-            *Out++ = static_cast<char>(0xE0 | (Code >> 12));
-            *Out++ = static_cast<char>(0x80 | ((Code >> 6) & 0x3F));
+            Out += static_cast<char>(0xE0 | (Code >> 12));
+            Out += static_cast<char>(0x80 | ((Code >> 6) & 0x3F));
         } else {
-            *Out++ = static_cast<char>(0xF0 | (Code >> 18));
-            *Out++ = static_cast<char>(0x80 | ((Code >> 12) & 0x3F));
-            *Out++ = static_cast<char>(0x80 | ((Code >> 6) & 0x3F));
+            Out += static_cast<char>(0xF0 | (Code >> 18));
+            Out += static_cast<char>(0x80 | ((Code >> 12) & 0x3F));
+            Out += static_cast<char>(0x80 | ((Code >> 6) & 0x3F));
         }
-        *Out++ = static_cast<char>(0x80 | (Code & 0x3F));
+        Out += static_cast<char>(0x80 | (Code & 0x3F));
+    }
+}
+
+// The document's text as UTF-8, block by block: no copy of the whole text in UTF-16 is made.
+std::string DocumentText(const QTextDocument& Document) {
+    std::string Result;
+    Result.reserve(static_cast<std::size_t>(Document.characterCount()));
+    for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next()) {
+        if (Block != Document.begin()) Result += '\n';
+        AppendUtf8(Block.text(), Result);
     }
     return Result;
 }
@@ -199,9 +195,8 @@ bool TMemo::WordWrap() const {
 }
 
 std::string TMemo::Text() const {
-    // The raw text keeps every character as typed (toPlainText would also turn no-break
-    // spaces into spaces).
-    return FromEditText(MemoImpl(*this).Edit->document()->toRawText());
+    // Every character as typed (toPlainText would also turn no-break spaces into spaces).
+    return DocumentText(*MemoImpl(*this).Edit->document());
 }
 
 void TMemo::SetText(std::string_view Text) {
