@@ -1,0 +1,6 @@
+# The window benchmark: a long list pasted into the window, each command timed from click to
+# result. Included from bench/CMakeLists.txt; needs the window and the toolkit's test driver.
+if(TARGET zantel_window AND TARGET zantel::toolkit_testing)
+  add_executable(window_bench ${CMAKE_CURRENT_LIST_DIR}/window_bench.cpp)
+  target_link_libraries(window_bench PRIVATE zantel_window zantel::toolkit_testing zantel_warnings)
+endif()
