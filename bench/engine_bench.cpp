@@ -1,0 +1,159 @@
+// The engine's stages one by one, on a million-line mixed list: reading lines, sorting and
+// merging, inverting and writing the output text.
+#include "address_text.h"
+#include "list_generator.h"
+#include "range_list_inverter.h"
+#include "range_list_optimiser.h"
+#include "range_list_reader.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace zantel;
+
+constexpr std::size_t ListLines = 1000000;
+
+// The lines lie in one text, one after another, as they do in a read block.
+struct TLineText {
+    std::string Text;
+    TTextLines Lines;
+};
+
+const TTextLines& MixedLines() {
+    static const TLineText Mixed = [] {
+        bench::TRandom Random{20240601u};
+        TLineText Result;
+        for (std::size_t I = 0; I < ListLines; ++I)
+            Result.Text += bench::ItemText(bench::MakeMixed(Random));
+        Result.Lines = TTextLines(Result.Text);
+        return Result;
+    }();
+    return Mixed.Lines;
+}
+
+const TTextLines& BadLines() {
+    static const TLineText Bad = [] {
+        char* Buffer = nullptr;
+        std::size_t Size = 0;
+        std::FILE* Out = open_memstream(&Buffer, &Size);
+        bench::TRandom Random{7};
+        for (std::size_t I = 0; I < ListLines; ++I)
+            bench::WriteBadLine(Random, Out);
+        std::fclose(Out);
+        TLineText Result;
+        Result.Text.assign(Buffer, Size);
+        std::free(Buffer);
+        Result.Lines = TTextLines(Result.Text);
+        return Result;
+    }();
+    return Bad.Lines;
+}
+
+void ReadAll(benchmark::State& State, const TTextLines& Lines) {
+    for (auto _ : State) {
+        for (std::size_t I = 0; I < Lines.size(); ++I) {
+            TRange Entry;
+            benchmark::DoNotOptimize(ReadRangeLine(Lines[I], Entry));
+            benchmark::DoNotOptimize(Entry);
+        }
+    }
+    State.SetItemsProcessed(State.iterations() * static_cast<std::int64_t>(Lines.size()));
+}
+
+const TRangeList& MixedList() {
+    static const TRangeList List = [] {
+        TRangeList Result;
+        ReadRangeList(MixedLines(), Result, [](std::size_t) {});
+        return Result;
+    }();
+    return List;
+}
+
+// Reading lines: the per-line parse, good lines and bad ones.
+void ReadLines(benchmark::State& State) {
+    ReadAll(State, MixedLines());
+}
+BENCHMARK(ReadLines)->Unit(benchmark::kMillisecond);
+
+void ReadBadLines(benchmark::State& State) {
+    ReadAll(State, BadLines());
+}
+BENCHMARK(ReadBadLines)->Unit(benchmark::kMillisecond);
+
+// Sorting and merging: the whole optimiser on unordered input.
+void Optimize(benchmark::State& State) {
+    for (auto _ : State) {
+        State.PauseTiming();
+        TRangeList List = MixedList();
+        State.ResumeTiming();
+        OptimizeRangeList(List);
+        benchmark::DoNotOptimize(List.data());
+    }
+    State.SetItemsProcessed(State.iterations() * static_cast<std::int64_t>(MixedList().size()));
+}
+BENCHMARK(Optimize)->Unit(benchmark::kMillisecond);
+
+// Merging alone: sorted input skips the sort.
+void Merge(benchmark::State& State) {
+    TRangeList Sorted = MixedList();
+    OptimizeRangeList(Sorted); // now sorted: rebuild it with every entry split in two
+    TRangeList Split;
+    for (const TRange& Entry : Sorted) {
+        Split.push_back({Entry.First, Entry.First});
+        if (Entry.Last != Entry.First) Split.push_back({Entry.First + 1, Entry.Last});
+    }
+    for (auto _ : State) {
+        State.PauseTiming();
+        TRangeList List = Split;
+        State.ResumeTiming();
+        OptimizeRangeList(List);
+        benchmark::DoNotOptimize(List.data());
+    }
+    State.SetItemsProcessed(State.iterations() * static_cast<std::int64_t>(Split.size()));
+}
+BENCHMARK(Merge)->Unit(benchmark::kMillisecond);
+
+void Invert(benchmark::State& State) {
+    TRangeList Optimised = MixedList();
+    OptimizeRangeList(Optimised);
+    for (auto _ : State) {
+        State.PauseTiming();
+        TRangeList List = Optimised;
+        List.reserve(List.size() + 1);
+        State.ResumeTiming();
+        InvertRangeList(List);
+        benchmark::DoNotOptimize(List.data());
+    }
+    State.SetItemsProcessed(State.iterations() * static_cast<std::int64_t>(Optimised.size()));
+}
+BENCHMARK(Invert)->Unit(benchmark::kMillisecond);
+
+// Writing "a - b" lines into one large buffer, as the command-line tool does.
+void WriteLines(benchmark::State& State) {
+    TRangeList List = MixedList();
+    OptimizeRangeList(List);
+    std::vector<char> Buffer(List.size() * (2 * MaxAddrTextLength + 4));
+    for (auto _ : State) {
+        char* P = Buffer.data();
+        for (const TRange& Entry : List) {
+            P = WriteAddr(Entry.First, P);
+            std::memcpy(P, " - ", 3);
+            P = WriteAddr(Entry.Last, P + 3);
+            *P++ = '\n';
+        }
+        benchmark::DoNotOptimize(P);
+    }
+    State.SetItemsProcessed(State.iterations() * static_cast<std::int64_t>(List.size()));
+}
+BENCHMARK(WriteLines)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

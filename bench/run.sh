@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Compares zantel-cli with FireHOL iprange on seeded lists. Builds in Release (build/bench),
+# generates the inputs into a temporary folder, checks that both tools give the same set, and
+# prints for each input the median wall time of several runs of each tool (run in turn, so
+# both see the same machine), their peak memory (GNU time) and the ratios; then the 10M-line
+# and all-bad figures against the 1M mixed one, and the engine's stage benchmarks.
+#   bench/run.sh [LINES]      (default 1000000; ZANTEL_BENCH_RUNS runs each, default 7)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+Lines=${1:-1000000}
+Runs=${ZANTEL_BENCH_RUNS:-7}
+Seed=20240601
+
+scripts/install-deps.sh base bench
+cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DZANTEL_TOOLKIT=none \
+  -DZANTEL_BUILD_TESTS=OFF -DZANTEL_BUILD_BENCH=ON >/dev/null
+cmake --build build/bench -j 2 --target zantel-cli zantel-generate zantel_engine_bench >/dev/null
+Zantel=$PWD/build/bench/cli/zantel-cli
+Generate=$PWD/build/bench/bench/zantel-generate
+
+Work=$(mktemp -d)
+trap 'rm -rf "$Work"' EXIT
+echo 0.0.0.0/0 >"$Work/all"
+for Kind in mixed singles blocks sorted reverse bad; do
+  "$Generate" "$Kind" "$Lines" "$Seed" >"$Work/$Kind.txt"
+done
+"$Generate" mixed $((Lines * 10)) "$Seed" >"$Work/mixed10x.txt"
+
+# The command line of one tool for one job on one input.
+Command() { # TOOL JOB FILE
+  case "$1/$2" in
+    zantel/optimizar) echo "$Zantel optimizar $3" ;;
+    zantel/inverter) echo "$Zantel inverter $3" ;;
+    iprange/optimizar) echo "timeout 600 iprange --print-ranges $3" ;;
+    iprange/inverter) echo "timeout 600 iprange --print-ranges $Work/all --except $3" ;;
+  esac
+}
+
+# iprange writes "a-b" (also for one address); zantel writes "a - b".
+Normalise() { sed -E 's/^([0-9.]+)$/\1-\1/; s/-/ - /'; }
+
+# Median wall time in milliseconds and peak resident memory in MiB of Runs runs of each
+# command, run alternately: "ms1 mib1 ms2 mib2".
+Measure() { # COMMAND1 [COMMAND2]
+  local -a Times1=() Times2=()
+  local Mem1=0 Mem2=0 Run Which Cmd Start End Kib
+  for ((Run = 0; Run < Runs; Run++)); do
+    for Which in 1 2; do
+      Cmd=${!Which:-}
+      [[ -n "$Cmd" ]] || continue
+      Start=$(date +%s%N)
+      /usr/bin/time -f %M -o "$Work/rss" $Cmd >/dev/null 2>&1 || true
+      End=$(date +%s%N)
+      Kib=$(tail -1 "$Work/rss")
+      if [[ $Which == 1 ]]; then
+        Times1+=($(((End - Start) / 1000)))
+        ((Kib > Mem1)) && Mem1=$Kib
+      else
+        Times2+=($(((End - Start) / 1000)))
+        ((Kib > Mem2)) && Mem2=$Kib
+      fi
+    done
+  done
+  Median() { printf '%s\n' "$@" | sort -n | awk '{ V[NR] = $1 } END { printf "%.1f", V[int((NR + 1) / 2)] / 1000 }'; }
+  echo "$(Median "${Times1[@]}") $(awk -v K="$Mem1" 'BEGIN { printf "%.1f", K / 1024 }')" \
+    "$( ((${#Times2[@]})) && Median "${Times2[@]}") $(awk -v K="$Mem2" 'BEGIN { printf "%.1f", K / 1024 }')"
+}
+
+Failed=0
+printf '\n%d lines per input, median of %d runs each\n\n' "$Lines" "$Runs"
+printf '%-8s %-9s %10s %10s %7s %11s %11s %7s\n' input job "zantel ms" "iprange ms" ratio \
+  "zantel MiB" "iprange MiB" ratio
+for Kind in mixed singles blocks sorted reverse bad; do
+  File=$Work/$Kind.txt
+  for Job in optimizar inverter; do
+    # With no valid line zantel inverts nothing, as the window does; iprange prints everything.
+    if [[ $Kind != bad || $Job != inverter ]]; then
+      $(Command zantel $Job "$File") 2>/dev/null >"$Work/z.out" || true
+      $(Command iprange $Job "$File") 2>/dev/null | Normalise >"$Work/i.out"
+      if ! cmp -s "$Work/z.out" "$Work/i.out"; then
+        echo "DIFFERENT SETS: $Kind $Job" >&2
+        Failed=1
+      fi
+    fi
+    read -r ZMs ZMib IMs IMib < <(Measure "$(Command zantel $Job "$File")" "$(Command iprange $Job "$File")")
+    printf '%-8s %-9s %10s %10s %7.3f %11s %11s %7.2f\n' "$Kind" "$Job" "$ZMs" "$IMs" \
+      "$(awk -v A="$ZMs" -v B="$IMs" 'BEGIN { print A / B }')" "$ZMib" "$IMib" \
+      "$(awk -v A="$ZMib" -v B="$IMib" 'BEGIN { print A / B }')"
+    [[ $Kind == mixed && $Job == optimizar ]] && MixedMs=$ZMs
+    [[ $Kind == bad && $Job == optimizar ]] && BadMs=$ZMs
+  done
+done
+
+read -r TenMs TenMib _ < <(Measure "$(Command zantel optimizar "$Work/mixed10x.txt")")
+printf '\nzantel optimizar, %d mixed lines: %s ms, %s MiB: %.2f times the %d-line time (goal <= 11)\n' \
+  $((Lines * 10)) "$TenMs" "$TenMib" "$(awk -v A="$TenMs" -v B="$MixedMs" 'BEGIN { print A / B }')" "$Lines"
+printf 'zantel optimizar, %d bad lines: %.2f times the good-line time (goal <= 3)\n' "$Lines" \
+  "$(awk -v A="$BadMs" -v B="$MixedMs" 'BEGIN { print A / B }')"
+printf 'goal per 1M mixed line job: time ratio <= 0.2, memory ratio <= 1\n\n'
+
+build/bench/bench/zantel_engine_bench
+exit $Failed
