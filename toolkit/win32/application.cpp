@@ -67,8 +67,13 @@ void RethrowPending() {
 
 void DispatchOne(MSG& Message) {
     // Tab, Shift+Tab and the access keys work on every form as in a dialog box.
-    if (HWND Root = ::GetAncestor(Message.hwnd, GA_ROOT); Root && FormFromHandle(Root)) {
-        if (::IsDialogMessageW(Root, &Message)) return;
+    if (HWND Root = ::GetAncestor(Message.hwnd, GA_ROOT)) {
+        if (TForm::TImpl* Form = FormFromHandle(Root)) {
+            if (Message.message == WM_SYSCHAR &&
+                Form->ClickAccessKey(static_cast<wchar_t>(Message.wParam)))
+                return;
+            if (::IsDialogMessageW(Root, &Message)) return;
+        }
     }
     ::TranslateMessage(&Message);
     ::DispatchMessageW(&Message);

@@ -99,6 +99,29 @@ void TForm::TImpl::Center() {
                    0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+bool TForm::TImpl::ClickAccessKey(wchar_t Key) {
+    const auto Upper = [](wchar_t C) {
+        return static_cast<wchar_t>(reinterpret_cast<UINT_PTR>(
+            ::CharUpperW(reinterpret_cast<LPWSTR>(static_cast<UINT_PTR>(C)))));
+    };
+    for (TControl::TImpl* Control : TabList) {
+        if (!dynamic_cast<TButton*>(Control->Control) || !::IsWindowEnabled(Control->Handle) ||
+            !::IsWindowVisible(Control->Handle))
+            continue;
+        const std::wstring Caption = detail::Utf8ToWide(detail::WindowText(Control->Handle));
+        for (std::size_t I = 0; I + 1 < Caption.size(); ++I) {
+            if (Caption[I] != L'&') continue;
+            if (Caption[I + 1] != L'&' && Upper(Caption[I + 1]) == Upper(Key)) {
+                ::SendMessageW(Window, WM_COMMAND, MAKEWPARAM(Control->Id, BN_CLICKED),
+                               reinterpret_cast<LPARAM>(Control->Handle));
+                return true;
+            }
+            ++I; // "&&" is a plain "&"
+        }
+    }
+    return false;
+}
+
 void TForm::TImpl::FocusControl(TControl::TImpl* Control) {
     if (!Control || !Control->Handle) return;
     SavedFocus = Control;

@@ -114,7 +114,22 @@ void TMemo::Clear() {
 }
 
 void TMemo::AppendLines(std::string_view Lines) {
+    if (Lines.empty()) return;
     HWND Edit = Impl().Handle;
+    // After a last line without a break the new lines still start a line of their own. The
+    // last line as shown is empty exactly when the text ends in a break (wrapping never makes
+    // an empty line), so only that line is looked at.
+    const LRESULT LastLine = ::SendMessageW(Edit, EM_GETLINECOUNT, 0, 0) - 1;
+    const LRESULT LastStart = ::SendMessageW(Edit, EM_LINEINDEX, static_cast<WPARAM>(LastLine), 0);
+    const bool OpenLine =
+        ::SendMessageW(Edit, EM_LINELENGTH, static_cast<WPARAM>(LastStart), 0) > 0;
+    std::string Joined;
+    if (OpenLine) {
+        Joined.reserve(Lines.size() + 1);
+        Joined.push_back('\n');
+        Joined.append(Lines);
+        Lines = Joined;
+    }
     const std::wstring Text = detail::ToWindowsLines(Lines);
     const auto End = static_cast<WPARAM>(::GetWindowTextLengthW(Edit));
     ::SendMessageW(Edit, EM_SETSEL, End, static_cast<LPARAM>(End));

@@ -182,12 +182,19 @@ void TypeText(std::string_view Text) {
 }
 
 void Click(TControl& Control) {
+    // As the window system routes a click: to the enabled window under the point, which is
+    // not the control while a modal box disables its form, and is the box where it covers it.
     HWND Window = Control.Impl().Handle;
     RECT Client{};
     ::GetClientRect(Window, &Client);
-    const LPARAM At = MAKELPARAM(Client.right / 2, Client.bottom / 2);
-    ::PostMessageW(Window, WM_LBUTTONDOWN, MK_LBUTTON, At);
-    ::PostMessageW(Window, WM_LBUTTONUP, 0, At);
+    POINT At{Client.right / 2, Client.bottom / 2};
+    ::ClientToScreen(Window, &At);
+    HWND Hit = ::WindowFromPoint(At);
+    if (Hit && ::IsWindowEnabled(Hit) && ::IsWindowEnabled(::GetAncestor(Hit, GA_ROOT))) {
+        ::ScreenToClient(Hit, &At);
+        ::PostMessageW(Hit, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(At.x, At.y));
+        ::PostMessageW(Hit, WM_LBUTTONUP, 0, MAKELPARAM(At.x, At.y));
+    }
     ProcessEvents();
 }
 

@@ -52,6 +52,9 @@ struct TForm::TImpl {
     // Re-establishes the z-order of the controls from the tab order.
     void ApplyTabOrder();
     void Center();
+    // Clicks the enabled button whose caption marks Key with "&", leaving the focus where it
+    // is (the dialog manager would move it to the button); false when no button has it.
+    bool ClickAccessKey(wchar_t Key);
     void FocusControl(TControl::TImpl* Control);
     // Requests a deferred ApplyPendingStyles through the message queue, once.
     void PostStyleUpdate();
