@@ -9,7 +9,7 @@ set -euo pipefail
 declare -A Groups=(
   [base]="cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev"
   [gui]="qt6-base-dev xvfb xauth"
-  [windows]="mingw-w64 wine64 xvfb xauth"
+  [windows]="mingw-w64 googletest wine64 xvfb xauth"
   [bench]="iprange time hyperfine"
 )
 

@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 Jobs=$(nproc)
 
-scripts/install-deps.sh base gui
+scripts/install-deps.sh base gui windows
 
 echo "== build and test"
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZANTEL_WERROR=ON >/dev/null
@@ -21,3 +21,6 @@ ctest --test-dir build/sanitize --output-on-failure -j "$Jobs"
 
 echo "== fuzz"
 scripts/fuzz.sh "${ZANTEL_FUZZ_SECONDS:-20}"
+
+echo "== Windows build, tested under Wine"
+scripts/test-windows.sh

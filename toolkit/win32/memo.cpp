@@ -1,6 +1,8 @@
 // TMemo on user32: a multi-line EDIT control, its text held as UTF-16 and given as UTF-8.
 #include "win32_impl.h"
 
+#include <stdexcept>
+
 namespace zantel {
 
 namespace {
@@ -102,7 +104,7 @@ std::size_t TMemo::LineCount() const {
 std::string TMemo::Line(std::size_t Index) const {
     const std::string All = Text();
     const std::vector<std::size_t> Starts = LineStarts(All);
-    if (Index >= Starts.size()) return {};
+    if (Index >= Starts.size()) throw std::out_of_range("TMemo::Line: no such line");
     const std::size_t End = Index + 1 < Starts.size() ? Starts[Index + 1] - 1 : All.size();
     std::string Result = All.substr(Starts[Index], End - Starts[Index]);
     if (!Result.empty() && Result.back() == '\n') Result.pop_back();
