@@ -44,7 +44,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   Status=0
   for Program in "$@"; do
     echo "-- $Program"
-    timeout 600 "$ZANTEL_WINE" "$Program" --gtest_brief=1 || Status=1
+    timeout 300 "$ZANTEL_WINE" "$Program" --gtest_brief=1 || Status=1
   done
   "$Server" -k 2>/dev/null
   exit $Status

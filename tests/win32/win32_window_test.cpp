@@ -198,23 +198,49 @@ TEST_F(Win32WindowTest, AnExceptionInAClickHandlerComesOutOfTheLoop) {
     EXPECT_NO_THROW(zt::ProcessEvents());
 }
 
-TEST(Win32Application, RunShowsTheMainFormAndEndsWhenItIsClosed) {
+// The program's own loop: the main form shown with the focus in the input box, a failing
+// handler reported in an error box without ending the program, and the end on close.
+TEST(Win32Application, RunReportsAFailedHandlerAndEndsWhenTheMainFormCloses) {
     ASSERT_NE(Application, nullptr);
     ASSERT_EQ(Application->MainForm(), nullptr);
     Application->SetTitle("zantel");
     EXPECT_EQ(Application->Title(), "zantel");
     Application->CreateForm(Form1);
     ASSERT_EQ(Application->MainForm(), Form1);
+    Form1->Button2.OnClick = [] { throw std::runtime_error("out of memory"); };
 
-    static bool ShownWithFocus = false;
+    // The steps run from a thread timer, which the loop dispatches.
+    static struct {
+        bool ShownWithFocus = false;
+        bool BoxAnswered = false;
+        bool Clicked = false;
+        int Ticks = 0;
+    } Seen;
     const UINT_PTR Timer = ::SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR Id, DWORD) {
-        ::KillTimer(nullptr, Id);
-        ShownWithFocus = ::IsWindowVisible(win32::Handle(*Form1)) && Form1->Memo1.Focused();
-        Form1->Close();
+        if (!Seen.Clicked) {
+            Seen.ShownWithFocus =
+                ::IsWindowVisible(win32::Handle(*Form1)) && Form1->Memo1.Focused();
+            HWND Button = win32::Handle(Form1->Button2);
+            ::PostMessageW(Button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+            ::PostMessageW(Button, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+            Seen.Clicked = true;
+        } else if (Seen.BoxAnswered || ++Seen.Ticks > 250) { // at most 5 s
+            ::KillTimer(nullptr, Id);
+            Form1->Close();
+        }
     });
     ASSERT_NE(Timer, 0u);
-    EXPECT_EQ(Application->Run(), 0);
-    EXPECT_TRUE(ShownWithFocus);
+    int ExitCode = -1;
+    const auto Boxes =
+        zt::AnswerMessageBoxes([&] { ExitCode = Application->Run(); },
+                               [](const zt::TMessageBoxSeen&) { Seen.BoxAnswered = true; });
+    EXPECT_EQ(ExitCode, 0);
+    EXPECT_TRUE(Seen.ShownWithFocus);
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Text, "out of memory");
+    EXPECT_EQ(Boxes[0].Caption, "zantel");
+    EXPECT_EQ(Boxes[0].Type, MB_ICONERROR | MB_OK);
+    EXPECT_FALSE(Boxes[0].OwnerEnabled);
     EXPECT_EQ(win32::Handle(*Form1), nullptr);
 }
 

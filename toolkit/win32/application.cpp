@@ -116,7 +116,15 @@ int TApplication::Run() {
         if (Got == 0) break;
         if (Got == -1) return 1;
         detail::DispatchOne(Message);
-        detail::RethrowPending();
+        // A handler that failed is reported and the program goes on, as the original
+        // toolkit's application object does; the window and its text are still there.
+        try {
+            detail::RethrowPending();
+        } catch (const std::exception& Error) {
+            zantel::MessageBoxA(MainForm(), Error.what(), FImpl->Title.c_str(), MB_ICONERROR);
+        } catch (...) {
+            zantel::MessageBoxA(MainForm(), "unknown error", FImpl->Title.c_str(), MB_ICONERROR);
+        }
     }
     return static_cast<int>(Message.wParam);
 }
