@@ -7,6 +7,13 @@ TControl::TImpl::~TImpl() {
     delete Widget.data();
 }
 
+// Defined with the backend, where the native side is a complete type: the member that owns
+// it must be destroyable should registration fail.
+TControl::TControl(TForm& Owner, std::unique_ptr<TImpl> Impl)
+    : FOwner(Owner), FImpl(std::move(Impl)) {
+    Owner.FControls.push_back(this);
+}
+
 TControl::~TControl() = default;
 
 void TControl::SetBounds(int Left, int Top, int Width, int Height) {

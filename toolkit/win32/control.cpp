@@ -71,6 +71,13 @@ void TControl::TImpl::Recreate(DWORD Style) {
     ::DestroyWindow(Old);
 }
 
+// Defined with the backend, where the native side is a complete type: the member that owns
+// it must be destroyable should registration fail.
+TControl::TControl(TForm& Owner, std::unique_ptr<TImpl> Impl)
+    : FOwner(Owner), FImpl(std::move(Impl)) {
+    Owner.FControls.push_back(this);
+}
+
 TControl::~TControl() = default;
 
 void TControl::SetBounds(int Left, int Top, int Width, int Height) {
