@@ -28,13 +28,6 @@ constexpr std::size_t ReadBlockSize = std::size_t{1} << 18;
 constexpr std::size_t OutputBufferSize = std::size_t{1} << 18;
 constexpr std::size_t ErrorBufferSize = std::size_t{1} << 16;
 
-// Keeps one free slot past the entries, so that the inverter's one extra gap never makes the
-// list reallocate (a copy of the whole list at its largest).
-inline void AddEntry(TRangeList& List, const TRange& Entry) {
-    if (List.size() + 1 >= List.capacity()) List.reserve(List.capacity() * 2 + 16);
-    List.push_back(Entry);
-}
-
 // Asks for huge pages under the list's whole 2 MiB stretches: a million entries then cost a
 // handful of page faults instead of two thousand. At most one partly used huge page is extra.
 inline void AdviseHugePages(void* Data, std::size_t Size) noexcept {
@@ -47,6 +40,16 @@ inline void AdviseHugePages(void* Data, std::size_t Size) noexcept {
     (void)Data;
     (void)Size;
 #endif
+}
+
+// Keeps one free slot past the entries, so that the inverter's one extra gap never makes the
+// list reallocate (a copy of the whole list at its largest).
+inline void AddEntry(TRangeList& List, const TRange& Entry) {
+    if (List.size() + 1 >= List.capacity()) {
+        List.reserve(List.capacity() * 2 + 16);
+        AdviseHugePages(List.data(), List.capacity() * sizeof(TRange));
+    }
+    List.push_back(Entry);
 }
 
 // Reserves room for every entry a regular file can hold. Only pages that entries reach are
@@ -66,6 +69,17 @@ inline void ReserveForFile(int Fd, TRangeList& List) {
     AdviseHugePages(List.data(), List.capacity() * sizeof(TRange));
 }
 
+// Closes a file it was given on every way out; -1 is nothing to close.
+struct TFileCloser {
+    int Fd;
+    explicit TFileCloser(int AFd) : Fd(AFd) {}
+    TFileCloser(const TFileCloser&) = delete;
+    TFileCloser& operator=(const TFileCloser&) = delete;
+    ~TFileCloser() {
+        if (Fd >= 0) ::close(Fd);
+    }
+};
+
 // Reads one input (FileName "-" is standard input) into List, reporting each bad line on
 // Errors as "Erro na linha N", after "FILE: " for a named file. Returns the bad lines' count.
 std::uint64_t ReadInput(const std::string& FileName, TLineReader& Reader, TRangeList& List,
@@ -73,6 +87,7 @@ std::uint64_t ReadInput(const std::string& FileName, TLineReader& Reader, TRange
     const bool IsStdin = FileName == "-";
     const int Fd = IsStdin ? STDIN_FILENO : ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
     if (Fd < 0) ThrowFileError(FileName, errno);
+    const TFileCloser Closer{IsStdin ? -1 : Fd};
     ReserveForFile(Fd, List);
 #ifdef POSIX_FADV_SEQUENTIAL
     if (!IsStdin) ::posix_fadvise(Fd, 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -88,9 +103,9 @@ std::uint64_t ReadInput(const std::string& FileName, TLineReader& Reader, TRange
             break;
         case TLineKind::Bad: {
             ++BadLines;
-            constexpr std::size_t NumberRoom = 21;
-            char* P = Errors.Reserve(Prefix.size() + NumberRoom);
-            P = std::copy(Prefix.begin(), Prefix.end(), P);
+            constexpr std::size_t NumberRoom = 21; // 20 digits and the line break
+            Errors.Append(Prefix);
+            char* P = Errors.Reserve(NumberRoom);
             P = std::to_chars(P, P + NumberRoom, Number).ptr;
             *P++ = '\n';
             Errors.Commit(P);
@@ -100,13 +115,13 @@ std::uint64_t ReadInput(const std::string& FileName, TLineReader& Reader, TRange
             break;
         }
     });
-    if (!IsStdin) ::close(Fd);
     if (Error != 0) ThrowFileError(IsStdin ? std::string("entrada padrão") : FileName, Error);
     return BadLines;
 }
 
 TExitStatus Run(const TCliOptions& Options, TOutputBuffer& Errors) {
     TOutputBuffer Out(STDOUT_FILENO, OutputBufferSize);
+    TExitStatus Status = TExitStatus::Success;
     if (Options.Command == TCommand::Help || Options.Command == TCommand::Version) {
         Out.Append(Options.Command == TCommand::Help ? HelpText() : ZANTEL_VERSION "\n");
     } else {
@@ -124,13 +139,10 @@ TExitStatus Run(const TCliOptions& Options, TOutputBuffer& Errors) {
             WriteCidrLines(List, Out);
         else
             WriteRangeLines(List, Out);
-        if (BadLines > 0) {
-            if (!Out.Flush()) ThrowFileError("saída padrão", Out.ErrorNumber());
-            return TExitStatus::BadLines;
-        }
+        Status = BadLines > 0 ? TExitStatus::BadLines : TExitStatus::Success;
     }
     if (!Out.Flush()) ThrowFileError("saída padrão", Out.ErrorNumber());
-    return TExitStatus::Success;
+    return Status;
 }
 
 } // namespace detail
