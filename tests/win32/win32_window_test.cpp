@@ -198,6 +198,27 @@ TEST_F(Win32WindowTest, AnExceptionInAClickHandlerComesOutOfTheLoop) {
     EXPECT_NO_THROW(zt::ProcessEvents());
 }
 
+// What the loop test's timer saw, and its steps: click the failing button once, then close.
+struct {
+    bool ShownWithFocus = false;
+    bool BoxAnswered = false;
+    bool Clicked = false;
+    int Ticks = 0;
+} Seen;
+
+void CALLBACK RunSteps(HWND, UINT, UINT_PTR Id, DWORD) {
+    if (!Seen.Clicked) {
+        Seen.ShownWithFocus = ::IsWindowVisible(win32::Handle(*Form1)) && Form1->Memo1.Focused();
+        HWND Button = win32::Handle(Form1->Button2);
+        ::PostMessageW(Button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+        ::PostMessageW(Button, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+        Seen.Clicked = true;
+    } else if (Seen.BoxAnswered || ++Seen.Ticks > 250) { // at most 5 s
+        ::KillTimer(nullptr, Id);
+        Form1->Close();
+    }
+}
+
 // The program's own loop: the main form shown with the focus in the input box, a failing
 // handler reported in an error box without ending the program, and the end on close.
 TEST(Win32Application, RunReportsAFailedHandlerAndEndsWhenTheMainFormCloses) {
@@ -210,25 +231,7 @@ TEST(Win32Application, RunReportsAFailedHandlerAndEndsWhenTheMainFormCloses) {
     Form1->Button2.OnClick = [] { throw std::runtime_error("out of memory"); };
 
     // The steps run from a thread timer, which the loop dispatches.
-    static struct {
-        bool ShownWithFocus = false;
-        bool BoxAnswered = false;
-        bool Clicked = false;
-        int Ticks = 0;
-    } Seen;
-    const UINT_PTR Timer = ::SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR Id, DWORD) {
-        if (!Seen.Clicked) {
-            Seen.ShownWithFocus =
-                ::IsWindowVisible(win32::Handle(*Form1)) && Form1->Memo1.Focused();
-            HWND Button = win32::Handle(Form1->Button2);
-            ::PostMessageW(Button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
-            ::PostMessageW(Button, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
-            Seen.Clicked = true;
-        } else if (Seen.BoxAnswered || ++Seen.Ticks > 250) { // at most 5 s
-            ::KillTimer(nullptr, Id);
-            Form1->Close();
-        }
-    });
+    const UINT_PTR Timer = ::SetTimer(nullptr, 0, 20, &RunSteps);
     ASSERT_NE(Timer, 0u);
     int ExitCode = -1;
     const auto Boxes =
