@@ -1,5 +1,7 @@
 #include "address_text.h"
 
+#include "plain_address.h"
+
 #include <cstring>
 
 namespace zantel {
@@ -73,54 +75,16 @@ bool TryParseIntegerText(std::string_view Text, std::int32_t& Value) noexcept {
     return true;
 }
 
-namespace detail {
-
-// The common text, four plain decimal octets of one to three digits each ("a.b.c.d", then the
-// end or a "."), read in one pass. Returns Sure = false, deciding nothing, for any other text.
-inline bool TryPlainDottedQuad(std::string_view Text, TAddress& Address, bool& Sure) noexcept {
-    const auto* P = reinterpret_cast<const unsigned char*>(Text.data());
-    const auto* const End = P + Text.size();
-    TAddress Result = 0;
-    Sure = false;
-    for (int Shift = 24; Shift >= 0; Shift -= 8) {
-        unsigned Octet = 0;
-        if (End - P >= 4) {
-            // Four characters at hand: the octet's length and value without a branch on each
-            // digit, which random octet lengths would mispredict.
-            const unsigned D0 = P[0] - 48u, D1 = P[1] - 48u, D2 = P[2] - 48u, D3 = P[3] - 48u;
-            const unsigned Two = D1 <= 9, Three = Two & (D2 <= 9);
-            if ((D0 > 9) | (Three & (D3 <= 9))) return false;
-            // D0, D0 D1 or D0 D1 D2 by arithmetic on the 0/1 flags, not by choosing.
-            Octet = D0 * (1 + 9 * Two + 90 * Three) + D1 * Two * (1 + 9 * Three) + D2 * Three;
-            P += 1 + Two + Three;
-        } else {
-            const auto* const Digits = P;
-            while (P != End && P - Digits < 3 && static_cast<unsigned>(*P - 48u) < 10)
-                Octet = Octet * 10 + (*P++ - 48u);
-            if (P == Digits || (P != End && static_cast<unsigned>(*P - 48u) < 10)) return false;
-        }
-        if (P == End) {
-            if (Shift > 0) return false;
-        } else if (*P++ != '.') {
-            return false;
-        }
-        // The octet's text is exactly its digits now: an octet above 255 fails the address.
-        Sure = true;
-        if (Octet > 255) return false;
-        Sure = false;
-        Result |= static_cast<TAddress>(Octet) << Shift;
-    }
-    Sure = true;
-    Address = Result;
-    return true;
-}
-
-} // namespace detail
+namespace detail {} // namespace detail
 
 bool TryStrToAddr(std::string_view Text, TAddress& Address) noexcept {
-    bool Sure;
-    const bool Plain = detail::TryPlainDottedQuad(Text, Address, Sure);
-    if (Sure) return Plain;
+    // The common text first: four plain octets, then the end or a "." after which all is ignored.
+    const auto* P = reinterpret_cast<const unsigned char*>(Text.data());
+    const auto* const End = P + Text.size();
+    if (TAddress Plain; detail::ReadPlainAddress(P, End, Plain) && (P == End || *P == '.')) {
+        Address = Plain;
+        return true;
+    }
 
     // Octets are the text's first four "."-separated parts; whatever follows a fourth "." is
     // ignored, and a text with fewer than three "." lacks its fourth octet.

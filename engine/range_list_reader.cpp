@@ -1,6 +1,7 @@
 #include "range_list_reader.h"
 
 #include "address_text.h"
+#include "plain_address.h"
 
 #include <cstdint>
 #include <cstring>
@@ -36,9 +37,47 @@ struct TMarkerTable {
 
 constexpr TMarkerTable IsMarker;
 
+// The common lines, read in one pass: "a.b.c.d", "a.b.c.d/n" (n of one or two digits, at most
+// 32) and "a.b.c.d - e.f.g.h" (spaces around the "-" optional, e.f.g.h not below a.b.c.d), with
+// plain addresses (plain_address.h) and nothing before or after. These read here exactly as by
+// the full rules below. Returns false, deciding nothing, for every other line.
+inline bool ReadPlainLine(std::string_view Line, TRange& Entry) noexcept {
+    const auto* P = reinterpret_cast<const unsigned char*>(Line.data());
+    const auto* const End = P + Line.size();
+    TAddress First;
+    if (!ReadPlainAddress(P, End, First)) return false;
+    if (P == End) {
+        Entry = {First, First};
+        return true;
+    }
+    if (*P == '/') {
+        const auto Digits = End - ++P;
+        if (Digits != 1 && Digits != 2) return false;
+        const unsigned D0 = P[0] - 48u, D1 = Digits == 2 ? P[1] - 48u : 0u;
+        if (D0 > 9 || D1 > 9) return false;
+        const unsigned Length = Digits == 2 ? D0 * 10 + D1 : D0;
+        if (Length > 32) return false;
+        const TAddress HostMask = Length == 32 ? 0 : MaxAddress >> Length;
+        Entry.First = First & ~HostMask;
+        Entry.Last = Entry.First | HostMask;
+        return true;
+    }
+    while (P != End && *P == ' ')
+        ++P;
+    if (P == End || *P++ != '-') return false;
+    while (P != End && *P == ' ')
+        ++P;
+    TAddress Last;
+    if (!ReadPlainAddress(P, End, Last) || P != End || Last < First) return false;
+    Entry = {First, Last};
+    return true;
+}
+
 } // namespace detail
 
 TLineKind ReadRangeLine(std::string_view Line, TRange& Entry) noexcept {
+    if (detail::ReadPlainLine(Line, Entry)) return TLineKind::Entry;
+
     // One pass finds the comment and the first "/" and "-" before it; trimming removes neither,
     // so their places hold for the trimmed text as well.
     std::size_t Slash = std::string_view::npos, Dash = std::string_view::npos;
