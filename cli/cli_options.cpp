@@ -90,8 +90,8 @@ const char* HelpText() noexcept {
            "  --version   mostra a versão\n"
            "\n"
            "Cada linha que não se lê é indicada na saída de erro: \"Erro na linha N\".\n"
-           "Estado de saída: 0 tudo lido, 1 linhas com erro, 2 erro de utilização ou de\n"
-           "leitura de um ficheiro.\n";
+           "Estado de saída: 0 tudo lido, 1 linhas com erro, 2 erro de utilização, de\n"
+           "leitura ou de escrita.\n";
 }
 
 } // namespace zantel::cli
