@@ -3,6 +3,9 @@
 //   window_bench [LIST]   LIST: a file of input lines; without it, a 1M-line mixed list is made.
 // Without a display, run it with QT_QPA_PLATFORM=offscreen.
 #include "Unit1.h"
+#include "commands.h"
+#include "range_list_optimiser.h"
+#include "range_list_reader.h"
 #include "toolkit.h"
 #include "toolkit_testing.h"
 
@@ -11,10 +14,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -60,13 +63,18 @@ double Seconds(TClock::duration Duration) {
     return std::chrono::duration<double>(Duration).count();
 }
 
-// Runs Step Runs times; the best and the median time in seconds.
-std::pair<double, double> Time(int Runs, const std::function<void()>& Step) {
+// Runs Step Runs times; the best and the median time in seconds. A step that returns a
+// duration is timed by it alone (its set-up left out), any other by the whole call.
+template <class TStep> std::pair<double, double> Time(int Runs, TStep&& Step) {
     std::vector<double> Times;
     for (int Run = 0; Run < Runs; ++Run) {
         const auto Start = TClock::now();
-        Step();
-        Times.push_back(Seconds(TClock::now() - Start));
+        if constexpr (std::is_void_v<decltype(Step())>) {
+            Step();
+            Times.push_back(Seconds(TClock::now() - Start));
+        } else {
+            Times.push_back(Seconds(Step()));
+        }
     }
     std::sort(Times.begin(), Times.end());
     return {Times.front(), Times[Times.size() / 2]};
@@ -122,5 +130,41 @@ int main(int argc, char** argv) {
                }));
         std::printf("  %zu output lines, %zu error boxes\n", Form1->Memo2.LineCount(), Boxes);
     }
+
+    // Where a click's time goes: each step of Optimizar on its own, in the order a click runs
+    // them, with Memo2 holding the previous result as it does after a click.
+    std::printf("Optimizar step by step:\n");
+    std::string Input;
+    Report("  read Memo1's text", Time(Runs, [&] { Input = Form1->Memo1.Text(); }));
+    TRangeList Entries;
+    Report("  split and read the lines",
+           Time(Runs, [&] { ReadRangeList(TTextLines(Input), Entries, [](std::size_t) {}); }));
+    TRangeList Optimised;
+    Report("  optimise", Time(Runs, [&] {
+               Optimised = Entries;
+               OptimizeRangeList(Optimised);
+           }));
+    std::string Output;
+    Report("  format the result", Time(Runs, [&] { Output = FormatRangeLines(Optimised); }));
+    Report("  clear Memo2", Time(Runs, [&] {
+               Form1->Memo2.AppendLines(Output);
+               testing::ProcessEvents();
+               const auto Start = TClock::now();
+               Form1->Memo2.Clear();
+               return TClock::now() - Start;
+           }));
+    Report("  fill the empty Memo2", Time(Runs, [&] {
+               Form1->Memo2.Clear();
+               const auto Start = TClock::now();
+               Form1->Memo2.AppendLines(Output);
+               return TClock::now() - Start;
+           }));
+    Report("  events until shown", Time(Runs, [&] {
+               Form1->Memo2.Clear();
+               Form1->Memo2.AppendLines(Output);
+               const auto Start = TClock::now();
+               testing::ProcessEvents();
+               return TClock::now() - Start;
+           }));
     return 0;
 }

@@ -275,6 +275,31 @@ TEST_F(WindowTest, LongListsKeepEveryLine) {
     EXPECT_EQ(Form->Memo2.Line(10000), "10.0.39.15");
 }
 
+// Long texts go into a box in pieces: characters of several bytes, "\r\n" and a line longer than
+// any piece come back whole wherever the pieces are cut.
+TEST_F(WindowTest, LongTextsKeepEveryCharacter) {
+    std::string Typed;
+    std::string Expected;
+    for (int Index = 0; Index < 20000; ++Index) {
+        const std::string Line = "# r\xC3\xA9sum\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 " +
+                                 std::string(static_cast<std::size_t>(Index % 7), 'x');
+        Typed += Line + (Index % 2 ? "\r\n" : "\n");
+        Expected += Line + "\n";
+    }
+    const std::string LongLine(200000, 'y');
+    Typed += LongLine + "\r\n\xC3\xA9";
+    Expected += LongLine + "\n\xC3\xA9";
+    Form->Memo2.SetText(Typed);
+    EXPECT_EQ(Form->Memo2.Text(), Expected);
+    ASSERT_EQ(Form->Memo2.LineCount(), 20002u);
+    EXPECT_EQ(Form->Memo2.Line(20000), LongLine);
+    EXPECT_EQ(Form->Memo2.Line(20001), "\xC3\xA9");
+
+    Form->Memo2.AppendLines(Typed + "\n");
+    EXPECT_EQ(Form->Memo2.Text(), Expected + "\n" + Expected + "\n");
+    EXPECT_EQ(Form->Memo2.LineCount(), 40004u);
+}
+
 TEST_F(WindowTest, AddedLinesEachEndInALineBreak) {
     Form->Memo2.Clear();
     Form->Memo2.Add("a");

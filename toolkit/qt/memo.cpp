@@ -30,25 +30,75 @@ bool IsLineBreak(QChar Char) {
     return Char == QChar::ParagraphSeparator || Char == QChar::LineSeparator;
 }
 
-// UTF-8 text with "\n" or "\r\n" line breaks, as the edit box holds it.
-QString ToEditText(std::string_view Text) {
-    QString Result = detail::ToQString(Text);
-    const auto Breaks = static_cast<qsizetype>(std::count(Text.begin(), Text.end(), '\n'));
-    const bool Grouped = Breaks > ShortTextLines;
-    QChar* const Begin = Result.data();
-    const QChar* const End = Begin + Result.size();
-    QChar* Out = Begin;
-    qsizetype Line = 0;
-    for (const QChar* In = Begin; In != End; ++In) {
-        if (*In == u'\r' && In + 1 != End && In[1] == u'\n') continue;
-        if (*In == u'\n')
-            *Out++ = !Grouped || ++Line % BlockLines == 0 ? QChar(QChar::ParagraphSeparator)
-                                                          : QChar(QChar::LineSeparator);
-        else
-            *Out++ = *In;
+// Converts UTF-8 text with "\n" or "\r\n" line breaks into the edit box's form and inserts it at
+// Cursor. The text goes in a piece of whole lines at a time: each piece is converted while it
+// is still in the cache, and no UTF-16 copy of the whole text is made besides the document's own.
+class TEditTextInserter {
+public:
+    // Lines: how many line breaks the whole text has; it decides whether lines are grouped.
+    explicit TEditTextInserter(qsizetype Lines) : Grouped(Lines > ShortTextLines) {}
+
+    void Insert(QTextCursor& Cursor, std::string_view Text) {
+        while (!Text.empty()) {
+            // A piece ends after a line feed, so that no character or "\r\n" is cut in two.
+            std::size_t End = Text.size();
+            if (End > PieceBytes) {
+                End = Text.find('\n', PieceBytes - 1);
+                End = End == std::string_view::npos ? Text.size() : End + 1;
+            }
+            Cursor.insertText(Convert(Text.substr(0, End)));
+            Text.remove_prefix(End);
+        }
     }
-    Result.truncate(Out - Begin);
-    return Result;
+
+private:
+    static constexpr std::size_t PieceBytes = 64 * 1024;
+
+    const QString& Convert(std::string_view Text) {
+        Piece = detail::ToQString(Text);
+        QChar* const Begin = Piece.data();
+        const QChar* const End = Begin + Piece.size();
+        QChar* Out = Begin;
+        for (const QChar* In = Begin; In != End; ++In) {
+            if (*In == u'\r' && In + 1 != End && In[1] == u'\n') continue;
+            if (*In == u'\n')
+                *Out++ = !Grouped || ++Line % BlockLines == 0 ? QChar(QChar::ParagraphSeparator)
+                                                              : QChar(QChar::LineSeparator);
+            else
+                *Out++ = *In;
+        }
+        Piece.truncate(Out - Begin);
+        return Piece;
+    }
+
+    const bool Grouped;
+    qsizetype Line = 0;
+    QString Piece;
+};
+
+qsizetype CountLineFeeds(std::string_view Text) {
+    return static_cast<qsizetype>(std::count(Text.begin(), Text.end(), '\n'));
+}
+
+// Inserts UTF-8 Text at Cursor in one edit (one undo step).
+void InsertEditText(QTextCursor& Cursor, std::string_view Text) {
+    Cursor.beginEditBlock();
+    TEditTextInserter(CountLineFeeds(Text)).Insert(Cursor, Text);
+    Cursor.endEditBlock();
+}
+
+// Replaces Edit's whole text with UTF-8 Text as setPlainText does: no undo step, no undo
+// history kept, the cursor at the start.
+void SetEditText(QPlainTextEdit& Edit, std::string_view Text) {
+    Edit.clear();
+    QTextDocument& Document = *Edit.document();
+    const bool UndoRedo = Document.isUndoRedoEnabled();
+    Document.setUndoRedoEnabled(false);
+    QTextCursor Cursor(&Document);
+    InsertEditText(Cursor, Text);
+    Document.setUndoRedoEnabled(UndoRedo);
+    Document.setModified(false);
+    Edit.moveCursor(QTextCursor::Start);
 }
 
 // Appends Text as UTF-8 with "\n" for each line break; a lone surrogate becomes U+FFFD.
@@ -106,7 +156,7 @@ protected:
             return;
         }
         QTextCursor Cursor = textCursor();
-        Cursor.insertText(ToEditText(detail::ToStdString(Source->text())));
+        InsertEditText(Cursor, detail::ToStdString(Source->text()));
         setTextCursor(Cursor);
         ensureCursorVisible();
     }
@@ -200,7 +250,7 @@ std::string TMemo::Text() const {
 }
 
 void TMemo::SetText(std::string_view Text) {
-    MemoImpl(*this).Edit->setPlainText(ToEditText(Text));
+    SetEditText(*MemoImpl(*this).Edit, Text);
 }
 
 std::size_t TMemo::LineCount() const {
@@ -230,17 +280,17 @@ void TMemo::AppendLines(std::string_view Lines) {
     QPlainTextEdit& Edit = *MemoImpl(*this).Edit;
     QTextDocument& Document = *Edit.document();
     if (Document.isEmpty()) {
-        // The whole result as one text: far faster than appending it piece by piece.
-        Edit.setPlainText(ToEditText(Lines));
+        SetEditText(Edit, Lines);
         return;
     }
-    QString Text = ToEditText(Lines);
-    // Appended lines start on a line of their own, also after a last line with no break.
-    const QChar Last = Document.characterAt(Document.characterCount() - 2);
-    if (!IsLineBreak(Last)) Text.prepend(QChar(QChar::ParagraphSeparator));
     QTextCursor Cursor(&Document);
     Cursor.movePosition(QTextCursor::End);
-    Cursor.insertText(Text);
+    Cursor.beginEditBlock();
+    // Appended lines start on a line of their own, also after a last line with no break.
+    const QChar Last = Document.characterAt(Document.characterCount() - 2);
+    if (!IsLineBreak(Last)) Cursor.insertText(QString(QChar(QChar::ParagraphSeparator)));
+    TEditTextInserter(CountLineFeeds(Lines)).Insert(Cursor, Lines);
+    Cursor.endEditBlock();
 }
 
 } // namespace zantel
