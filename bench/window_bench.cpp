@@ -63,9 +63,15 @@ double Seconds(TClock::duration Duration) {
     return std::chrono::duration<double>(Duration).count();
 }
 
-// Runs Step Runs times; the best and the median time in seconds. A step that returns a
-// duration is timed by it alone (its set-up left out), any other by the whole call.
-template <class TStep> std::pair<double, double> Time(int Runs, TStep&& Step) {
+struct TFigures {
+    double First; // the first run pays for memory the process has not used before
+    double Best;
+    double Median;
+};
+
+// Runs Step Runs times. A step that returns a duration is timed by it alone (its set-up left
+// out), any other by the whole call.
+template <class TStep> TFigures Time(int Runs, TStep&& Step) {
     std::vector<double> Times;
     for (int Run = 0; Run < Runs; ++Run) {
         const auto Start = TClock::now();
@@ -76,12 +82,14 @@ template <class TStep> std::pair<double, double> Time(int Runs, TStep&& Step) {
             Times.push_back(Seconds(Step()));
         }
     }
+    const double First = Times.front();
     std::sort(Times.begin(), Times.end());
-    return {Times.front(), Times[Times.size() / 2]};
+    return {First, Times.front(), Times[Times.size() / 2]};
 }
 
-void Report(const char* What, std::pair<double, double> Figures) {
-    std::printf("%-34s best %7.3f s   median %7.3f s\n", What, Figures.first, Figures.second);
+void Report(const char* What, TFigures Figures) {
+    std::printf("%-30s first %6.3f s  best %6.3f s  median %6.3f s\n", What, Figures.First,
+                Figures.Best, Figures.Median);
 }
 
 } // namespace

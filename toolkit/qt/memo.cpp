@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <optional>
 #include <stdexcept>
+#include <type_traits>
 #include <vector>
 
 namespace zantel {
@@ -55,24 +56,56 @@ private:
     static constexpr std::size_t PieceBytes = 64 * 1024;
 
     const QString& Convert(std::string_view Text) {
-        Piece = detail::ToQString(Text);
-        QChar* const Begin = Piece.data();
-        const QChar* const End = Begin + Piece.size();
-        QChar* Out = Begin;
-        for (const QChar* In = Begin; In != End; ++In) {
-            if (*In == u'\r' && In + 1 != End && In[1] == u'\n') continue;
-            if (*In == u'\n')
-                *Out++ = !Grouped || ++Line % BlockLines == 0 ? QChar(QChar::ParagraphSeparator)
-                                                              : QChar(QChar::LineSeparator);
-            else
-                *Out++ = *In;
+        const auto* const Bytes = reinterpret_cast<const unsigned char*>(Text.data());
+        const bool Ascii =
+            std::all_of(Bytes, Bytes + Text.size(), [](unsigned char Byte) { return Byte < 0x80; });
+        char16_t* Out;
+        if (Ascii) {
+            // Plain ASCII, as lists are: widened as it goes, with no decoding.
+            Piece.resize(static_cast<qsizetype>(Text.size()));
+            Out = MapBreaks(Bytes, Bytes + Text.size(), Begin());
+        } else {
+            Piece = detail::ToQString(Text);
+            Out = MapBreaks<char16_t>(Begin(), Begin() + Piece.size(), Begin());
         }
-        Piece.truncate(Out - Begin);
+        Piece.truncate(Out - Begin());
         return Piece;
     }
 
+    char16_t* Begin() { return reinterpret_cast<char16_t*>(Piece.data()); }
+
+    // Copies [In, End) to Out (which may be In itself), each "\n" or "\r\n" made a separator.
+    template <class TChar> char16_t* MapBreaks(const TChar* In, const TChar* End, char16_t* Out) {
+        while (In != End) {
+            const TChar* const Break = std::find(In, End, TChar{u'\n'});
+            const TChar* LineEnd = Break;
+            if (Break != End && Break != In && Break[-1] == TChar{u'\r'}) --LineEnd;
+            if constexpr (std::is_same_v<TChar, char16_t>) {
+                if (In == Out) { // in place, with no break dropped so far
+                    Out += LineEnd - In;
+                } else {
+                    Out = std::copy(In, LineEnd, Out);
+                }
+            } else {
+                Out = std::copy(In, LineEnd, Out);
+            }
+            if (Break == End) break;
+            *Out++ = NextSeparator();
+            In = Break + 1;
+        }
+        return Out;
+    }
+
+    char16_t NextSeparator() {
+        if (!Grouped || --BlockLinesLeft == 0) {
+            BlockLinesLeft = BlockLines;
+            return QChar::ParagraphSeparator;
+        }
+        return QChar::LineSeparator;
+    }
+
     const bool Grouped;
-    qsizetype Line = 0;
+    qsizetype BlockLinesLeft = BlockLines;
     QString Piece;
 };
 
@@ -101,18 +134,18 @@ void SetEditText(QPlainTextEdit& Edit, std::string_view Text) {
     Edit.moveCursor(QTextCursor::Start);
 }
 
-// Appends Text as UTF-8 with "\n" for each line break; a lone surrogate becomes U+FFFD.
-void AppendUtf8(const QString& Text, std::string& Out) {
-    const char16_t* const Begin = reinterpret_cast<const char16_t*>(Text.utf16());
-    const char16_t* const End = Begin + Text.size();
-    for (const char16_t* In = Begin; In != End; ++In) {
+// Writes Text as UTF-8 with "\n" for each line break to Out, which has room for three bytes
+// per UTF-16 unit; a lone surrogate becomes U+FFFD. Returns the end of what was written.
+char* WriteUtf8(QStringView Text, char* Out) {
+    const char16_t* const End = Text.utf16() + Text.size();
+    for (const char16_t* In = Text.utf16(); In != End; ++In) {
         char32_t Code = *In;
         if (Code < 0x80) {
-            Out += static_cast<char>(Code);
+            *Out++ = static_cast<char>(Code);
             continue;
         }
         if (Code == QChar::ParagraphSeparator || Code == QChar::LineSeparator) {
-            Out += '\n';
+            *Out++ = '\n';
             continue;
         }
         if (QChar::isHighSurrogate(Code) && In + 1 != End && QChar::isLowSurrogate(In[1]))
@@ -120,26 +153,31 @@ void AppendUtf8(const QString& Text, std::string& Out) {
         else if (QChar::isSurrogate(Code))
             Code = QChar::ReplacementCharacter;
         if (Code < 0x800) {
-            Out += static_cast<char>(0xC0 | (Code >> 6));
+            *Out++ = static_cast<char>(0xC0 | (Code >> 6));
         } else if (Code < 0x10000) {
-            Out += static_cast<char>(0xE0 | (Code >> 12));
-            Out += static_cast<char>(0x80 | ((Code >> 6) & 0x3F));
-        } else {
-            Out += static_cast<char>(0xF0 | (Code >> 18));
-            Out += static_cast<char>(0x80 | ((Code >> 12) & 0x3F));
-            Out += static_cast<char>(0x80 | ((Code >> 6) & 0x3F));
+            *Out++ = static_cast<char>(0xE0 | (Code >> 12));
+            *Out++ = static_cast<char>(0x80 | ((Code >> 6) & 0x3F));
+        } else { // two UTF-16 units make these four bytes
+            *Out++ = static_cast<char>(0xF0 | (Code >> 18));
+            *Out++ = static_cast<char>(0x80 | ((Code >> 12) & 0x3F));
+            *Out++ = static_cast<char>(0x80 | ((Code >> 6) & 0x3F));
         }
-        Out += static_cast<char>(0x80 | (Code & 0x3F));
+        *Out++ = static_cast<char>(0x80 | (Code & 0x3F));
     }
+    return Out;
 }
 
 // The document's text as UTF-8, block by block: no copy of the whole text in UTF-16 is made.
 std::string DocumentText(const QTextDocument& Document) {
     std::string Result;
     Result.reserve(static_cast<std::size_t>(Document.characterCount()));
+    std::vector<char> Buffer;
     for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next()) {
         if (Block != Document.begin()) Result += '\n';
-        AppendUtf8(Block.text(), Result);
+        const QString Text = Block.text();
+        const auto Room = 3 * static_cast<std::size_t>(Text.size());
+        if (Buffer.size() < Room) Buffer.resize(Room);
+        Result.append(Buffer.data(), WriteUtf8(Text, Buffer.data()));
     }
     return Result;
 }
