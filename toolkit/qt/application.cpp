@@ -5,9 +5,16 @@
 #include <QFileInfo>
 #include <QIcon>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace zantel {
 
@@ -51,6 +58,39 @@ bool HasWindowSystem(int Argc, char** Argv, std::string& Reason) {
 #endif
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ZANTEL_OWN_MALLOC 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+#define ZANTEL_OWN_MALLOC 0
+#endif
+#endif
+#ifndef ZANTEL_OWN_MALLOC
+#define ZANTEL_OWN_MALLOC 1
+#endif
+
+// A long list's texts (the input, its lines, the result, the documents of both boxes) are
+// buffers of tens of megabytes made anew at every command. By default each is a fresh mapping
+// given back when freed, so every command pays again for the first touch of every page: on a
+// virtual machine that is most of a command's time. So that memory is kept by the heap and
+// reused, and the heap's first stretch is backed by huge pages (2 MiB per page fault). Only
+// the pages a text reaches are ever touched: the stretch costs address space, not memory.
+void KeepLargeBuffers() {
+#if defined(__GLIBC__) && ZANTEL_OWN_MALLOC && defined(MADV_HUGEPAGE)
+    constexpr std::size_t Stretch = std::size_t{1} << 29;
+    constexpr std::uintptr_t HugePage = std::uintptr_t{1} << 21;
+    mallopt(M_MMAP_MAX, 0);             // large blocks from the heap, not mappings of their own
+    mallopt(M_TRIM_THRESHOLD, 1 << 30); // keep up to this much freed memory for reuse
+    void* (*volatile Allocate)(std::size_t) = std::malloc; // not optimised away
+    void* const Block = Allocate(Stretch);
+    if (!Block) return;
+    const auto Begin = (reinterpret_cast<std::uintptr_t>(Block) + HugePage - 1) & ~(HugePage - 1);
+    const auto End = (reinterpret_cast<std::uintptr_t>(Block) + Stretch) & ~(HugePage - 1);
+    if (Begin < End) ::madvise(reinterpret_cast<void*>(Begin), End - Begin, MADV_HUGEPAGE);
+    std::free(Block);
+#endif
+}
+
 } // namespace
 
 TApplication::TApplication(int& Argc, char** Argv) : FImpl(std::make_unique<TImpl>(Argc, Argv)) {
@@ -69,6 +109,7 @@ bool TApplication::Initialize(std::string& Reason) {
     ProgramName = FImpl->Argc > 0
                       ? QFileInfo(QString::fromLocal8Bit(FImpl->Argv[0])).fileName().toLocal8Bit()
                       : QByteArray("zantel");
+    KeepLargeBuffers();
     PreviousHandler = qInstallMessageHandler(StartupMessageHandler);
     FImpl->App = std::make_unique<QApplication>(FImpl->Argc, FImpl->Argv);
     qInstallMessageHandler(PreviousHandler);
