@@ -1,20 +1,4 @@
-# Cross build for Windows with Debian's MinGW-w64 compilers (package mingw-w64), x86_64.
-# The programs are linked statically: they need no DLL beyond those of Windows itself.
-set(CMAKE_SYSTEM_NAME Windows)
+# Cross build for Windows, x86_64, with Debian's MinGW-w64 compilers.
 set(CMAKE_SYSTEM_PROCESSOR AMD64)
-
 set(ZANTEL_MINGW_TRIPLET x86_64-w64-mingw32)
-# The posix thread model: its standard library has std::mutex and std::thread (GoogleTest needs
-# them); with static linking its thread library is linked in as well.
-set(CMAKE_C_COMPILER ${ZANTEL_MINGW_TRIPLET}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${ZANTEL_MINGW_TRIPLET}-g++-posix)
-set(CMAKE_RC_COMPILER ${ZANTEL_MINGW_TRIPLET}-windres)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${ZANTEL_MINGW_TRIPLET})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-# The GUI subsystem (-mwindows) is chosen per program, by WIN32_EXECUTABLE.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64-common.cmake)
