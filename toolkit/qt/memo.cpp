@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <type_traits>
@@ -36,8 +37,8 @@ bool IsLineBreak(QChar Char) {
 // is still in the cache, and no UTF-16 copy of the whole text is made besides the document's own.
 class TEditTextInserter {
 public:
-    // Lines: how many line breaks the whole text has; it decides whether lines are grouped.
-    explicit TEditTextInserter(qsizetype Lines) : Grouped(Lines > ShortTextLines) {}
+    // Text: the whole text to insert; its length decides whether lines are grouped.
+    explicit TEditTextInserter(std::string_view Text) : Grouped(IsLong(Text)) {}
 
     void Insert(QTextCursor& Cursor, std::string_view Text) {
         while (!Text.empty()) {
@@ -57,8 +58,10 @@ private:
 
     const QString& Convert(std::string_view Text) {
         const auto* const Bytes = reinterpret_cast<const unsigned char*>(Text.data());
-        const bool Ascii =
-            std::all_of(Bytes, Bytes + Text.size(), [](unsigned char Byte) { return Byte < 0x80; });
+        unsigned char AnyHighBit = 0; // no early exit: the loop is then done in vector steps
+        for (const unsigned char Byte : std::basic_string_view(Bytes, Text.size()))
+            AnyHighBit |= Byte;
+        const bool Ascii = AnyHighBit < 0x80;
         char16_t* Out;
         if (Ascii) {
             // Plain ASCII, as lists are: widened as it goes, with no decoding.
@@ -72,12 +75,21 @@ private:
         return Piece;
     }
 
+    // True when Text has more than ShortTextLines line feeds; it stops counting there.
+    static bool IsLong(std::string_view Text) {
+        qsizetype Feeds = 0;
+        for (std::size_t At = Text.find('\n'); At != std::string_view::npos;
+             At = Text.find('\n', At + 1))
+            if (++Feeds > ShortTextLines) return true;
+        return false;
+    }
+
     char16_t* Begin() { return reinterpret_cast<char16_t*>(Piece.data()); }
 
     // Copies [In, End) to Out (which may be In itself), each "\n" or "\r\n" made a separator.
     template <class TChar> char16_t* MapBreaks(const TChar* In, const TChar* End, char16_t* Out) {
         while (In != End) {
-            const TChar* const Break = std::find(In, End, TChar{u'\n'});
+            const TChar* const Break = Find(In, End, TChar{u'\n'});
             const TChar* LineEnd = Break;
             if (Break != End && Break != In && Break[-1] == TChar{u'\r'}) --LineEnd;
             if constexpr (std::is_same_v<TChar, char16_t>) {
@@ -96,6 +108,15 @@ private:
         return Out;
     }
 
+    static const unsigned char* Find(const unsigned char* In, const unsigned char* End,
+                                     unsigned char Char) {
+        const void* const Found = std::memchr(In, Char, static_cast<std::size_t>(End - In));
+        return Found ? static_cast<const unsigned char*>(Found) : End;
+    }
+    static const char16_t* Find(const char16_t* In, const char16_t* End, char16_t Char) {
+        return std::find(In, End, Char);
+    }
+
     char16_t NextSeparator() {
         if (!Grouped || --BlockLinesLeft == 0) {
             BlockLinesLeft = BlockLines;
@@ -109,14 +130,10 @@ private:
     QString Piece;
 };
 
-qsizetype CountLineFeeds(std::string_view Text) {
-    return static_cast<qsizetype>(std::count(Text.begin(), Text.end(), '\n'));
-}
-
 // Inserts UTF-8 Text at Cursor in one edit (one undo step).
 void InsertEditText(QTextCursor& Cursor, std::string_view Text) {
     Cursor.beginEditBlock();
-    TEditTextInserter(CountLineFeeds(Text)).Insert(Cursor, Text);
+    TEditTextInserter(Text).Insert(Cursor, Text);
     Cursor.endEditBlock();
 }
 
@@ -327,7 +344,7 @@ void TMemo::AppendLines(std::string_view Lines) {
     // Appended lines start on a line of their own, also after a last line with no break.
     const QChar Last = Document.characterAt(Document.characterCount() - 2);
     if (!IsLineBreak(Last)) Cursor.insertText(QString(QChar(QChar::ParagraphSeparator)));
-    TEditTextInserter(CountLineFeeds(Lines)).Insert(Cursor, Lines);
+    TEditTextInserter(Lines).Insert(Cursor, Lines);
     Cursor.endEditBlock();
 }
 
