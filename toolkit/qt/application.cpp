@@ -58,15 +58,16 @@ bool HasWindowSystem(int Argc, char** Argv, std::string& Reason) {
 #endif
 }
 
+// Whether malloc is glibc's own (a sanitizer brings its own, which these settings do not reach).
 #if defined(__SANITIZE_ADDRESS__)
-#define ZANTEL_OWN_MALLOC 0
+#define ZANTEL_GLIBC_MALLOC 0
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
-#define ZANTEL_OWN_MALLOC 0
+#define ZANTEL_GLIBC_MALLOC 0
 #endif
 #endif
-#ifndef ZANTEL_OWN_MALLOC
-#define ZANTEL_OWN_MALLOC 1
+#ifndef ZANTEL_GLIBC_MALLOC
+#define ZANTEL_GLIBC_MALLOC 1
 #endif
 
 // A long list's texts (the input, its lines, the result, the documents of both boxes) are
@@ -76,11 +77,12 @@ bool HasWindowSystem(int Argc, char** Argv, std::string& Reason) {
 // reused, and the heap's first stretch is backed by huge pages (2 MiB per page fault). Only
 // the pages a text reaches are ever touched: the stretch costs address space, not memory.
 void KeepLargeBuffers() {
-#if defined(__GLIBC__) && ZANTEL_OWN_MALLOC && defined(MADV_HUGEPAGE)
+#if defined(__GLIBC__) && ZANTEL_GLIBC_MALLOC && defined(MADV_HUGEPAGE)
     constexpr std::size_t Stretch = std::size_t{1} << 29;
     constexpr std::uintptr_t HugePage = std::uintptr_t{1} << 21;
-    mallopt(M_MMAP_MAX, 0);             // large blocks from the heap, not mappings of their own
-    mallopt(M_TRIM_THRESHOLD, 1 << 30); // keep up to this much freed memory for reuse
+    mallopt(M_MMAP_MAX, 0); // large blocks from the heap, not mappings of their own
+    // Up to this much freed memory is kept for reuse; more than the stretch, so that it stays.
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     void* (*volatile Allocate)(std::size_t) = std::malloc; // not optimised away
     void* const Block = Allocate(Stretch);
     if (!Block) return;
