@@ -29,9 +29,9 @@ void StartupMessageHandler(QtMsgType Type, const QMessageLogContext& Context,
                            const QString& Message) {
     if (Type == QtFatalMsg) {
         const QByteArray Display = qgetenv("DISPLAY");
-        std::fprintf(stderr, "%s: cannot open a window: no usable display%s%s\n",
+        std::fprintf(stderr, "%s: não é possível abrir a janela: sem ecrã utilizável%s%s\n",
                      ProgramName.constData(),
-                     Display.isEmpty() ? "" : " at DISPLAY=", Display.constData());
+                     Display.isEmpty() ? "" : " em DISPLAY=", Display.constData());
         std::_Exit(1);
     }
     // The platform's reasons before such an end repeat it at length; other messages pass on.
@@ -48,7 +48,7 @@ bool HasWindowSystem(int Argc, char** Argv, std::string& Reason) {
         if (std::strcmp(Argv[Index], "-platform") == 0) return true;
     if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         return true;
-    Reason = "no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    Reason = "sem ecrã onde abrir a janela (DISPLAY e WAYLAND_DISPLAY não estão definidas)";
     return false;
 #else
     (void)Argc;
