@@ -286,9 +286,13 @@ TEST_F(WindowTest, LongTextsKeepEveryCharacter) {
         Typed += Line + (Index % 2 ? "\r\n" : "\n");
         Expected += Line + "\n";
     }
+    // A line longer than any piece a backend may cut a long text into. Unwrapped, since some
+    // edit boxes take minutes to wrap a line this long.
     const std::string LongLine(200000, 'y');
     Typed += LongLine + "\r\n\xC3\xA9";
     Expected += LongLine + "\n\xC3\xA9";
+    Form->Memo2.SetWordWrap(false);
+    zt::ProcessEvents();
     Form->Memo2.SetText(Typed);
     EXPECT_EQ(Form->Memo2.Text(), Expected);
     ASSERT_EQ(Form->Memo2.LineCount(), 20002u);
