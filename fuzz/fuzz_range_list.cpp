@@ -1,9 +1,9 @@
 // The whole road from text to result: read the lines, optimise, invert twice. Checks that every
 // entry read has First <= Last, that the optimised list is ascending, disjoint, non-adjacent and
-// covers exactly the addresses read, that each line reads as the literal rules say, and that inverting twice gives it back (but for the whole
-// space, whose complement is empty).
-#include "fuzz_check.h"
+// covers exactly the addresses read, that each line reads as the literal rules say, and that
+// inverting twice gives it back (but for the whole space, whose complement is empty).
 #include "address_text.h"
+#include "fuzz_check.h"
 #include "range_list_inverter.h"
 #include "range_list_optimiser.h"
 #include "range_list_reader.h"
@@ -50,8 +50,7 @@ TLineKind ReferenceReadLine(std::string_view Line, TRange& Entry) {
             const std::int32_t Length = ParseIntegerText(Line.substr(Slash + 1));
             const TAddress Address = StrToAddr(Line.substr(0, Slash));
             if (Length < 0 || Length > 32) return TLineKind::Bad;
-            const TAddress Mask =
-                Length == 32 ? 0 : static_cast<TAddress>(0xFFFFFFFFu >> Length);
+            const TAddress Mask = Length == 32 ? 0 : static_cast<TAddress>(0xFFFFFFFFu >> Length);
             Entry = {Address & ~Mask, (Address & ~Mask) | Mask};
         } else if (const std::size_t Dash = Line.find('-'); Dash != std::string_view::npos) {
             const TAddress First = StrToAddr(Trim(Line.substr(0, Dash)));

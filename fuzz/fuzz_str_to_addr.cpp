@@ -1,5 +1,6 @@
 // The dotted-quad reading: never crashes, the throwing and non-throwing forms agree, an accepted
-// text has all four octets, the fast path agrees with the literal reading, and the written form of the address reads back to it.
+// text has all four octets, the fast path agrees with the literal reading, and the written form of
+// the address reads back to it.
 #include "address_text.h"
 #include "fuzz_check.h"
 

@@ -36,7 +36,7 @@ bool HasMinimizeButton(const TForm& Form);
 struct TMessageBoxSeen {
     std::string Text;
     std::string Caption;
-    unsigned Type = 0; // MB_ICONERROR and the button set, as read back from the open box
+    unsigned Type = 0;        // MB_ICONERROR and the button set, as read back from the open box
     bool OwnerEnabled = true; // whether the box's owner form took input while it was open
 };
 

@@ -60,9 +60,13 @@ TForm1::TForm1() : Memo1(*this), Button2(*this), Memo2(*this), Button1(*this) {
 
 TForm1::~TForm1() = default;
 
-void TForm1::Button2Click() { RunOptimize(*this); }
+void TForm1::Button2Click() {
+    RunOptimize(*this);
+}
 
-void TForm1::Button1Click() { RunInvert(*this); }
+void TForm1::Button1Click() {
+    RunInvert(*this);
+}
 
 const TInputLines& TForm1::BeginInput() {
     // Lines as typed, not as wrapped on screen.
@@ -80,8 +84,12 @@ void TForm1::ReportLineError(std::size_t LineNumber) {
     MessageBoxA(this, LineErrorText(LineNumber).c_str(), ErrorBoxCaption, MB_ICONERROR);
 }
 
-void TForm1::ClearOutput() { Memo2.Clear(); }
+void TForm1::ClearOutput() {
+    Memo2.Clear();
+}
 
-void TForm1::AppendOutput(std::string_view Lines) { Memo2.AppendLines(Lines); }
+void TForm1::AppendOutput(std::string_view Lines) {
+    Memo2.AppendLines(Lines);
+}
 
 } // namespace zantel

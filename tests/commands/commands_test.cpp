@@ -45,7 +45,8 @@ private:
     struct TSnapshot final : TInputLines {
         TTextLines Lines;
         std::vector<std::string>& Events;
-        TSnapshot(const std::string& Text, std::vector<std::string>& Log) : Lines(Text), Events(Log) {}
+        TSnapshot(const std::string& Text, std::vector<std::string>& Log)
+            : Lines(Text), Events(Log) {}
         std::size_t size() const override { return Lines.size(); }
         std::string_view operator[](std::size_t Index) const override { return Lines[Index]; }
     };
@@ -74,12 +75,10 @@ TEST(Commands, OptimiseAndInvertWriteOneLinePerRange) {
         {"blank and comment lines only", "\n  # nothing\n\t\n#10.0.0.1\n", "", ""},
         {"empty input", "", "", ""},
         {"whole space", "0.0.0.0/0", "0.0.0.0 - 255.255.255.255\n", ""},
-        {"a single address still shows both ends", "127.0.0.1",
-         "127.0.0.1 - 127.0.0.1\n",
+        {"a single address still shows both ends", "127.0.0.1", "127.0.0.1 - 127.0.0.1\n",
          "0.0.0.0 - 127.0.0.0\n127.0.0.2 - 255.255.255.255\n"},
         {"the ends of the space", "255.255.255.255\r\n0.0.0.0\r\n",
-         "0.0.0.0 - 0.0.0.0\n255.255.255.255 - 255.255.255.255\n",
-         "0.0.0.1 - 255.255.255.254\n"},
+         "0.0.0.0 - 0.0.0.0\n255.255.255.255 - 255.255.255.255\n", "0.0.0.1 - 255.255.255.254\n"},
     };
     for (const CommandCase& Case : Cases) {
         TFakeWindow Window;

@@ -90,18 +90,18 @@ TEST(StrToAddr, ReadsTheDottedQuad) {
         {"0.0.0.0", 0},
         {"255.255.255.255", 0xFFFFFFFF},
         {"192.168.0.1", 0xC0A80001},
-        {"010.001.000.001", 0x0A010001},    // leading zeros are decimal
+        {"010.001.000.001", 0x0A010001}, // leading zeros are decimal
         {"0x0A.0.0.1", 0x0A000001},
         {"$0A.0.0.1", 0x0A000001},
         {"x0a.0.0.1", 0x0A000001},
         {"+10.0.0.1", 0x0A000001},
         {"0xFF.0.0.1", 0xFF000001},
-        {"10. 0.0.1", 0x0A000001},          // an octet may begin with spaces
+        {"10. 0.0.1", 0x0A000001}, // an octet may begin with spaces
         {" 10.0.0.1", 0x0A000001},
-        {"10.0.0.1.7", 0x0A000001},         // a fifth octet is ignored
+        {"10.0.0.1.7", 0x0A000001}, // a fifth octet is ignored
         {"10.0.0.1.", 0x0A000001},
         {"10.0.0.1.junk.more", 0x0A000001},
-        {"10 .0.0.1", std::nullopt},        // no trailing space in an octet
+        {"10 .0.0.1", std::nullopt}, // no trailing space in an octet
         {"10.0.0.1 ", std::nullopt},
         {"10.0.0", std::nullopt},
         {"10.0.0.", std::nullopt},
@@ -109,7 +109,7 @@ TEST(StrToAddr, ReadsTheDottedQuad) {
         {"", std::nullopt},
         {"10", std::nullopt},
         {"a.b.c.d", std::nullopt},
-        {"10.0.0.300", std::nullopt},       // octets must lie in 0..255
+        {"10.0.0.300", std::nullopt}, // octets must lie in 0..255
         {"10.0.0.256", std::nullopt},
         {"256.0.0.1", std::nullopt},
         {"10.0.0.-1", std::nullopt},

@@ -9,7 +9,9 @@
 namespace zantel {
 namespace {
 
-TRange R(const char* First, const char* Last) { return {StrToAddr(First), StrToAddr(Last)}; }
+TRange R(const char* First, const char* Last) {
+    return {StrToAddr(First), StrToAddr(Last)};
+}
 
 struct InvertCase {
     const char* Name;
@@ -53,8 +55,9 @@ TEST(InvertRangeList, TwiceGivesTheListBackExceptForTheWholeSpace) {
         TRangeList List(Round % 9);
         for (TRange& Entry : List) {
             // Cluster near the ends of the space now and then.
-            const TAddress First = Round % 3 == 0 ? Random() % 6 : Round % 3 == 1 ? Random()
-                                                                                   : 0xFFFFFFFF - Random() % 6;
+            const TAddress First = Round % 3 == 0   ? Random() % 6
+                                   : Round % 3 == 1 ? Random()
+                                                    : 0xFFFFFFFF - Random() % 6;
             Entry = {First, First + std::min<TAddress>(Random() % 3, 0xFFFFFFFF - First)};
         }
         OptimizeRangeList(List);

@@ -10,7 +10,9 @@
 namespace zantel {
 namespace {
 
-TRange R(const char* First, const char* Last) { return {StrToAddr(First), StrToAddr(Last)}; }
+TRange R(const char* First, const char* Last) {
+    return {StrToAddr(First), StrToAddr(Last)};
+}
 
 struct OptimiseCase {
     const char* Name;
@@ -54,9 +56,7 @@ TEST(OptimizeRangeList, SortsAndMergesTouchingEntries) {
         {"unsigned order",
          {R("200.0.0.0", "200.0.0.0"), R("128.0.0.0", "128.0.0.0"), R("127.0.0.0", "127.0.0.0")},
          {R("127.0.0.0", "127.0.0.0"), R("128.0.0.0", "128.0.0.0"), R("200.0.0.0", "200.0.0.0")}},
-        {"a chain folds into one",
-         {{30, 40}, {0, 10}, {11, 20}, {21, 29}, {41, 41}},
-         {{0, 41}}},
+        {"a chain folds into one", {{30, 40}, {0, 10}, {11, 20}, {21, 29}, {41, 41}}, {{0, 41}}},
         {"default example",
          {R("192.168.0.0", "192.168.255.255"), R("10.0.0.0", "10.255.255.255"),
           R("127.0.0.1", "127.0.0.1"), R("127.0.0.2", "127.0.0.2"), R("127.0.0.3", "127.0.0.3"),

@@ -10,7 +10,9 @@
 namespace zantel {
 namespace {
 
-TRange R(const char* First, const char* Last) { return {StrToAddr(First), StrToAddr(Last)}; }
+TRange R(const char* First, const char* Last) {
+    return {StrToAddr(First), StrToAddr(Last)};
+}
 
 // What one line reads as: no entry (blank), an entry, or a report.
 struct LineCase {
@@ -45,7 +47,7 @@ TEST(ReadRangeLine, ReadsEachLineForm) {
         {"10.0.0.1 \t-\t 10.0.0.2", TLineKind::Entry, R("10.0.0.1", "10.0.0.2")},
         {"0.0.0.0 - 255.255.255.255", TLineKind::Entry, R("0.0.0.0", "255.255.255.255")},
         {"10.0.0.1 - 10.0.0.2 - 10.0.0.3", TLineKind::Bad}, // right side holds a "-"
-        {"10.0.0.0 /8", TLineKind::Bad},                     // space falls into the 4th octet
+        {"10.0.0.0 /8", TLineKind::Bad},                    // space falls into the 4th octet
         {"10.0.0.0/8x", TLineKind::Bad},
         {"10.0.0.0/", TLineKind::Bad},
         {"10.0.0.0/33", TLineKind::Bad},
@@ -57,8 +59,8 @@ TEST(ReadRangeLine, ReadsEachLineForm) {
         {"bad", TLineKind::Bad},
         {"10.0.0.300x", TLineKind::Bad},
         {"10.0.0.300", TLineKind::Bad},
-        {"10.0.0.1\x7f", TLineKind::Bad},           // code 127 is not trimmed
-        {"10.0.0.1\xc2\xa0", TLineKind::Bad},       // nor a UTF-8 no-break space
+        {"10.0.0.1\x7f", TLineKind::Bad},     // code 127 is not trimmed
+        {"10.0.0.1\xc2\xa0", TLineKind::Bad}, // nor a UTF-8 no-break space
         {std::string("10.0.0.1\0", 9), TLineKind::Entry, R("10.0.0.1", "10.0.0.1")},
         {std::string("10.0\0.0.1", 9), TLineKind::Bad},
     };
@@ -108,15 +110,17 @@ TEST(ReadRangeList, ReportsBadLinesInOrderAndKeepsTheGoodOnes) {
 }
 
 TEST(ReadRangeList, KeepsLineOrderAndDoesNotSortOrMerge) {
-    const std::vector<std::string> Lines = {"# Isto é apenas um exemplo:", "192.168.0.0/16",
-                                            "10.0.0.0 - 10.255.255.255", "127.0.0.2",
-                                            "127.0.0.1", "127.0.0.1"};
+    const std::vector<std::string> Lines = {"# Isto é apenas um exemplo:",
+                                            "192.168.0.0/16",
+                                            "10.0.0.0 - 10.255.255.255",
+                                            "127.0.0.2",
+                                            "127.0.0.1",
+                                            "127.0.0.1"};
     const ReadResult Result = Read(Lines);
     EXPECT_TRUE(Result.Reported.empty());
     EXPECT_EQ(Result.List, TRangeList({R("192.168.0.0", "192.168.255.255"),
-                                       R("10.0.0.0", "10.255.255.255"),
-                                       R("127.0.0.2", "127.0.0.2"), R("127.0.0.1", "127.0.0.1"),
-                                       R("127.0.0.1", "127.0.0.1")}));
+                                       R("10.0.0.0", "10.255.255.255"), R("127.0.0.2", "127.0.0.2"),
+                                       R("127.0.0.1", "127.0.0.1"), R("127.0.0.1", "127.0.0.1")}));
 }
 
 TEST(ReadRangeList, EmptyAndCommentOnlyInputGiveAnEmptyListAndNoReport) {
@@ -145,9 +149,10 @@ TEST(ReadRangeList, ReportHandlerRunsBeforeTheNextLineIsRead) {
     std::vector<std::string> Trace;
     const TracingLines Lines{{"x", "10.0.0.1", "y"}, &Trace};
     TRangeList List;
-    ReadRangeList(Lines, List, [&](std::size_t N) { Trace.push_back("error " + std::to_string(N)); });
-    EXPECT_EQ(Trace, std::vector<std::string>({"count", "line 1", "error 1", "line 2", "line 3",
-                                               "error 3"}));
+    ReadRangeList(Lines, List,
+                  [&](std::size_t N) { Trace.push_back("error " + std::to_string(N)); });
+    EXPECT_EQ(Trace, std::vector<std::string>(
+                         {"count", "line 1", "error 1", "line 2", "line 3", "error 3"}));
 }
 
 struct TextCase {
