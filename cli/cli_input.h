@@ -22,8 +22,11 @@ public:
     // Reads Fd to its end and calls OnLine(Line, LineNumber) for each line, without its LF and
     // the CR before it, numbered from 1. A UTF-8 byte-order mark at the start is skipped; a last
     // line without a line break counts; every other byte, NUL included, belongs to its line.
-    // Returns 0, or the errno of the read that failed (lines before it were delivered).
-    template <class TOnLine> int ReadLines(int Fd, TOnLine&& OnLine);
+    // BeforeRead() runs before each read(2), which may wait for a slow writer: the place to
+    // let out what the lines so far have to say. Returns 0, or the errno of the read that failed
+    // (lines before it were delivered).
+    template <class TOnLine, class TBeforeRead>
+    int ReadLines(int Fd, TOnLine&& OnLine, TBeforeRead&& BeforeRead);
 
 private:
     void Grow();
@@ -38,7 +41,8 @@ inline std::uint64_t MaxEntriesInText(std::uint64_t Size) noexcept {
     return (Size + 1) / 8;
 }
 
-template <class TOnLine> int TLineReader::ReadLines(int Fd, TOnLine&& OnLine) {
+template <class TOnLine, class TBeforeRead>
+int TLineReader::ReadLines(int Fd, TOnLine&& OnLine, TBeforeRead&& BeforeRead) {
     static constexpr char ByteOrderMark[] = "\xEF\xBB\xBF";
     std::size_t Begin = 0, End = 0; // the bytes not yet delivered
     std::uint64_t LineNumber = 0;
@@ -50,6 +54,7 @@ template <class TOnLine> int TLineReader::ReadLines(int Fd, TOnLine&& OnLine) {
             Begin = 0;
         }
         if (End == Capacity) Grow();
+        BeforeRead();
         const ssize_t Count = ::read(Fd, Buffer.get() + End, Capacity - End);
         if (Count < 0) {
             if (errno == EINTR) continue;

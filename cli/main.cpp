@@ -95,26 +95,32 @@ std::uint64_t ReadInput(const std::string& FileName, TLineReader& Reader, TRange
 
     const std::string Prefix = (IsStdin ? std::string() : FileName + ": ") + "Erro na linha ";
     std::uint64_t BadLines = 0;
-    const int Error = Reader.ReadLines(Fd, [&](std::string_view Line, std::uint64_t Number) {
-        TRange Entry;
-        switch (ReadRangeLine(Line, Entry)) {
-        case TLineKind::Entry:
-            AddEntry(List, Entry);
-            break;
-        case TLineKind::Bad: {
-            ++BadLines;
-            constexpr std::size_t NumberRoom = 21; // 20 digits and the line break
-            Errors.Append(Prefix);
-            char* P = Errors.Reserve(NumberRoom);
-            P = std::to_chars(P, P + NumberRoom, Number).ptr;
-            *P++ = '\n';
-            Errors.Commit(P);
-            break;
-        }
-        case TLineKind::Blank:
-            break;
-        }
-    });
+    // Reports go out before each read, so that a pipe's reader sees them as its lines are met
+    // rather than at the end of the input.
+    const auto FlushReports = [&] { Errors.Flush(); };
+    const int Error = Reader.ReadLines(
+        Fd,
+        [&](std::string_view Line, std::uint64_t Number) {
+            TRange Entry;
+            switch (ReadRangeLine(Line, Entry)) {
+            case TLineKind::Entry:
+                AddEntry(List, Entry);
+                break;
+            case TLineKind::Bad: {
+                ++BadLines;
+                constexpr std::size_t NumberRoom = 21; // 20 digits and the line break
+                Errors.Append(Prefix);
+                char* P = Errors.Reserve(NumberRoom);
+                P = std::to_chars(P, P + NumberRoom, Number).ptr;
+                *P++ = '\n';
+                Errors.Commit(P);
+                break;
+            }
+            case TLineKind::Blank:
+                break;
+            }
+        },
+        FlushReports);
     if (Error != 0) ThrowFileError(IsStdin ? std::string("entrada padrão") : FileName, Error);
     return BadLines;
 }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <poll.h>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -238,6 +239,44 @@ TEST_F(CliTest, HelpAndVersion) {
     const TRun Version = Run("--version");
     EXPECT_EQ(Version.Out, "1.0.0.0\n");
     EXPECT_EQ(Version.Status, 0);
+}
+
+// A pipe whose writer is still writing: each bad line's report comes out before the input
+// ends, so a person typing into the tool, or a slow producer's log, sees it as it happens.
+TEST(CliPipe, ReportsABadLineBeforeTheInputEnds) {
+    int In[2], Err[2];
+    ASSERT_EQ(::pipe(In), 0);
+    ASSERT_EQ(::pipe(Err), 0);
+    const pid_t Child = ::fork();
+    ASSERT_GE(Child, 0);
+    if (Child == 0) {
+        ::dup2(In[0], STDIN_FILENO);
+        ::dup2(Err[1], STDERR_FILENO);
+        ::close(In[1]);
+        ::close(Err[0]);
+        ::execl(ZANTEL_CLI_PATH, ZANTEL_CLI_PATH, "optimizar", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(In[0]);
+    ::close(Err[1]);
+
+    ASSERT_EQ(::write(In[1], "10.0.0.1\nbad\n", 13), 13);
+    // Generous, so that a loaded machine does not fail it; the report is normally at once.
+    pollfd Ready{Err[0], POLLIN, 0};
+    std::string Reported;
+    while (Reported.find('\n') == std::string::npos && ::poll(&Ready, 1, 30000) == 1) {
+        char Chunk[256];
+        const ssize_t Count = ::read(Err[0], Chunk, sizeof Chunk);
+        if (Count <= 0) break;
+        Reported.append(Chunk, static_cast<std::size_t>(Count));
+    }
+    EXPECT_EQ(Reported, "Erro na linha 2\n");
+
+    ::close(In[1]);
+    int Status = 0;
+    ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
+    EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 1);
+    ::close(Err[0]);
 }
 
 } // namespace
