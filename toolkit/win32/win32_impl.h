@@ -1,12 +1,6 @@
 // The user32 backend's native objects behind the neutral toolkit classes, shared by its files.
 #pragma once
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 #include "toolkit.h"
