@@ -52,14 +52,8 @@ bool TOutputBuffer::Flush() {
 }
 
 void WriteRangeLines(const TRangeList& List, TOutputBuffer& Out) {
-    constexpr std::size_t LineRoom = 2 * MaxAddrTextLength + 4; // " - " and "\n"
-    for (const TRange& Entry : List) {
-        char* P = WriteAddr(Entry.First, Out.Reserve(LineRoom));
-        std::memcpy(P, " - ", 3);
-        P = WriteAddr(Entry.Last, P + 3);
-        *P++ = '\n';
-        Out.Commit(P);
-    }
+    for (const TRange& Entry : List)
+        Out.Commit(WriteRangeLine(Entry, Out.Reserve(MaxRangeLineLength)));
 }
 
 void WriteCidrLines(const TRangeList& List, TOutputBuffer& Out) {

@@ -129,6 +129,14 @@ char* WriteAddr(TAddress Address, char* Out) noexcept {
     return Out + Length;
 }
 
+char* WriteRangeLine(const TRange& Range, char* Out) noexcept {
+    Out = WriteAddr(Range.First, Out);
+    std::memcpy(Out, " - ", 3);
+    Out = WriteAddr(Range.Last, Out + 3);
+    *Out++ = '\n';
+    return Out;
+}
+
 std::string AddrToStr(TAddress Address) {
     char Buffer[MaxAddrTextLength];
     return std::string(Buffer, WriteAddr(Address, Buffer));

@@ -41,4 +41,11 @@ inline constexpr std::size_t MaxAddrTextLength = 15;
 // returns the end of what was written.
 char* WriteAddr(TAddress Address, char* Out) noexcept;
 
+// Longest output line: "255.255.255.255 - 255.255.255.255" and its line break.
+inline constexpr std::size_t MaxRangeLineLength = 2 * MaxAddrTextLength + 4;
+
+// Writes the output line of one range, "a.b.c.d - e.f.g.h\n", at Out (room for
+// MaxRangeLineLength characters); returns the end of what was written.
+char* WriteRangeLine(const TRange& Range, char* Out) noexcept;
+
 } // namespace zantel

@@ -9,20 +9,13 @@ namespace zantel {
 
 namespace detail {
 
-// Lets the reader take the window's lines as any other line source.
-struct TLinesRef {
-    const TInputLines& Lines;
-    std::size_t size() const { return Lines.size(); }
-    std::string_view operator[](std::size_t Index) const { return Lines[Index]; }
-};
-
 TRangeList ReadInput(TCommandWindow& Window) {
     struct TEndInput {
         TCommandWindow& Window;
         ~TEndInput() { Window.EndInput(); }
     } EndInput{Window};
     TRangeList List;
-    ReadRangeList(TLinesRef{Window.BeginInput()}, List,
+    ReadRangeList(Window.BeginInput(), List,
                   [&](std::size_t LineNumber) { Window.ReportLineError(LineNumber); });
     return List;
 }
@@ -39,17 +32,10 @@ std::string LineErrorText(std::size_t LineNumber) {
 }
 
 std::string FormatRangeLines(const TRangeList& List) {
-    constexpr std::size_t MaxLine = 2 * MaxAddrTextLength + 4; // " - " and "\n"
-    std::string Text(List.size() * MaxLine, '\0');
+    std::string Text(List.size() * MaxRangeLineLength, '\0');
     char* Out = Text.data();
-    for (const TRange& Entry : List) {
-        Out = WriteAddr(Entry.First, Out);
-        *Out++ = ' ';
-        *Out++ = '-';
-        *Out++ = ' ';
-        Out = WriteAddr(Entry.Last, Out);
-        *Out++ = '\n';
-    }
+    for (const TRange& Entry : List)
+        Out = WriteRangeLine(Entry, Out);
     Text.resize(static_cast<std::size_t>(Out - Text.data()));
     return Text;
 }
