@@ -12,7 +12,7 @@ declare -A Groups=(
   [gui]="qt6-base-dev xvfb xauth"
   [windows]="mingw-w64 googletest wine64 xvfb xauth"
   [bench]="iprange time hyperfine"
-  [package]="dpkg-dev lintian desktop-file-utils appstream librsvg2-bin man-db groff-base zip unzip"
+  [package]="dpkg-dev lintian desktop-file-utils appstream librsvg2-bin man-db groff-base zip unzip file"
 )
 
 Wanted=()
