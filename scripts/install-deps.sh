@@ -4,6 +4,7 @@
 #   gui      the Qt window, its tests and the screenshot
 #   windows  the MinGW-w64 cross builds and Wine to run their tests
 #   bench    the benchmark peers and tools
+#   package  the Debian package and the Windows zip: icons, checks, manual pages
 set -euo pipefail
 
 declare -A Groups=(
@@ -11,6 +12,7 @@ declare -A Groups=(
   [gui]="qt6-base-dev xvfb xauth"
   [windows]="mingw-w64 googletest wine64 xvfb xauth"
   [bench]="iprange time hyperfine"
+  [package]="dpkg-dev lintian desktop-file-utils appstream librsvg2-bin man-db groff-base zip unzip file"
 )
 
 Wanted=()
