@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <fcntl.h>
 #include <new>
@@ -29,6 +30,20 @@ namespace {
 constexpr std::size_t ReadBlockSize = std::size_t{1} << 18;
 constexpr std::size_t OutputBufferSize = std::size_t{1} << 18;
 constexpr std::size_t ErrorBufferSize = std::size_t{1} << 16;
+
+// The standard descriptors as the tool uses them: -1 for one that was closed when it started.
+int StandardFd[3] = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO};
+
+// A standard descriptor that was closed is held by /dev/null, so that no file opened later
+// takes its number (a temporary output file read as standard input); the tool still uses it
+// as closed (-1), so that reading or writing it fails as before.
+void HoldClosedStandardFiles() noexcept {
+    for (int Fd = 0; Fd < 3; ++Fd) {
+        if (::fcntl(Fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        StandardFd[Fd] = -1;
+        ::open("/dev/null", Fd == 0 ? O_RDONLY : O_WRONLY);
+    }
+}
 
 // Asks for huge pages under the list's whole 2 MiB stretches: a million entries then cost a
 // handful of page faults instead of two thousand. At most one partly used huge page is extra.
@@ -136,23 +151,39 @@ struct TFileCloser {
 
 // The file named by -o, written as a temporary file beside it and put in its place only by
 // Commit, once complete and on disk; on every other way out the temporary file is removed and
-// the named file is left as it was.
+// the named file is left as it was. A symbolic link is followed, so the link stays. A name
+// that is not a regular file (a device, a pipe: /dev/stdout, /dev/full) is written directly,
+// as nothing could be put in its place without destroying it.
 class TOutputFile {
 public:
     explicit TOutputFile(const std::string& AName) : Name(AName) {
-        const std::size_t Slash = Name.rfind('/');
-        const std::string Folder =
-            Slash == std::string::npos ? std::string() : Name.substr(0, Slash + 1);
-        const std::string Base = Slash == std::string::npos ? Name : Name.substr(Slash + 1);
+        struct stat Status;
+        const bool Exists = ::stat(Name.c_str(), &Status) == 0;
+        if (Exists && !S_ISREG(Status.st_mode)) {
+            Fd = ::open(Name.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+            if (Fd < 0) ThrowFileError(Name, errno);
+            return;
+        }
+        std::string Path = Name;
+        if (Exists) {
+            if (char* const Real = ::realpath(Name.c_str(), nullptr)) {
+                Path = Real;
+                std::free(Real);
+            }
+        }
+        const std::size_t Slash = Path.rfind('/');
+        Folder = Slash == std::string::npos ? std::string(".") : Path.substr(0, Slash + 1);
+        const std::string Base = Slash == std::string::npos ? Path : Path.substr(Slash + 1);
         if (Base.empty()) ThrowFileError(Name, EISDIR);
-        std::string Pattern = Folder + "." + Base + ".XXXXXX";
+        std::string Pattern =
+            (Slash == std::string::npos ? std::string() : Folder) + "." + Base + ".XXXXXX";
         Fd = ::mkostemp(Pattern.data(), O_CLOEXEC);
         if (Fd < 0) ThrowFileError(Name, errno);
         TempName = Pattern;
+        FinalName = Path;
         // The file keeps the mode of the one it replaces, or gets the one a new file would.
-        struct stat Status;
         mode_t Mode;
-        if (::stat(Name.c_str(), &Status) == 0) {
+        if (Exists) {
             Mode = Status.st_mode & 07777;
         } else {
             const mode_t Mask = ::umask(0);
@@ -174,16 +205,15 @@ public:
     // Puts the written file in place of Name: flushed to disk first, so that a crash leaves
     // the old file or the new one, never a part.
     void Commit() {
-        if (::fsync(Fd) != 0) ThrowFileError(Name, errno);
+        if (!TempName.empty() && ::fsync(Fd) != 0) ThrowFileError(Name, errno);
         const int Closed = ::close(Fd);
         Fd = -1;
-        if (Closed != 0) ThrowFileError(Name, errno);
-        if (::rename(TempName.c_str(), Name.c_str()) != 0) ThrowFileError(Name, errno);
+        if (Closed != 0 && errno != EINTR) ThrowFileError(Name, errno);
+        if (TempName.empty()) return;
+        if (::rename(TempName.c_str(), FinalName.c_str()) != 0) ThrowFileError(Name, errno);
         TempName.clear();
         // The rename itself is made lasting by flushing the folder; a failure here loses no
         // data, the new file is in place.
-        const std::size_t Slash = Name.rfind('/');
-        const std::string Folder = Slash == std::string::npos ? "." : Name.substr(0, Slash + 1);
         if (const int Dir = ::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); Dir >= 0) {
             ::fsync(Dir);
             ::close(Dir);
@@ -191,7 +221,9 @@ public:
     }
 
 private:
-    std::string Name;
+    std::string Name;      // as given, for messages
+    std::string FinalName; // the regular file replaced (a link's target)
+    std::string Folder;
     std::string TempName;
     int Fd = -1;
 };
@@ -202,8 +234,10 @@ private:
 std::uint64_t ReadInput(const std::string& FileName, TLineReader& Reader, TRangeList& List,
                         TChunkedEntries& Piped, TOutputBuffer& Errors) {
     const bool IsStdin = FileName == "-";
-    const int Fd = IsStdin ? STDIN_FILENO : ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (Fd < 0) ThrowFileError(FileName, errno);
+    const int Fd =
+        IsStdin ? StandardFd[STDIN_FILENO] : ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (Fd < 0)
+        ThrowFileError(IsStdin ? std::string("entrada padrão") : FileName, IsStdin ? EBADF : errno);
     const TFileCloser Closer{IsStdin ? -1 : Fd};
     struct stat Status;
     const bool Regular = ::fstat(Fd, &Status) == 0 && S_ISREG(Status.st_mode);
@@ -261,7 +295,7 @@ std::uint64_t ReadInput(const std::string& FileName, TLineReader& Reader, TRange
 
 TExitStatus Run(const TCliOptions& Options, TOutputBuffer& Errors) {
     if (Options.Command == TCommand::Help || Options.Command == TCommand::Version) {
-        TOutputBuffer Out(STDOUT_FILENO, OutputBufferSize);
+        TOutputBuffer Out(StandardFd[STDOUT_FILENO], OutputBufferSize);
         Out.Append(Options.Command == TCommand::Help ? HelpText() : ZANTEL_VERSION "\n");
         if (!Out.Flush()) FailStandardOutput(Out.ErrorNumber());
         return TExitStatus::Success;
@@ -283,7 +317,7 @@ TExitStatus Run(const TCliOptions& Options, TOutputBuffer& Errors) {
 
     OptimizeRangeList(List);
     if (Options.Command == TCommand::Invert) InvertRangeList(List);
-    TOutputBuffer Out(Target ? Target->Descriptor() : STDOUT_FILENO, OutputBufferSize);
+    TOutputBuffer Out(Target ? Target->Descriptor() : StandardFd[STDOUT_FILENO], OutputBufferSize);
     if (Options.Cidr)
         WriteCidrLines(List, Out);
     else
@@ -294,8 +328,7 @@ TExitStatus Run(const TCliOptions& Options, TOutputBuffer& Errors) {
     } else {
         if (!Out.Flush()) FailStandardOutput(Out.ErrorNumber());
         // A file system that reports its write errors only at close (NFS) reports them here.
-        // (EBADF: it was never open, and an empty result had nothing to write.)
-        if (::close(STDOUT_FILENO) != 0 && errno != EINTR && errno != EBADF)
+        if (StandardFd[STDOUT_FILENO] >= 0 && ::close(STDOUT_FILENO) != 0 && errno != EINTR)
             FailStandardOutput(errno);
     }
     return BadLines > 0 ? TExitStatus::BadLines : TExitStatus::Success;
@@ -308,7 +341,8 @@ int Main(int Argc, char** Argv) {
     // Standard error's reader may go away (`2> >(head -1)`): its writes then fail with EPIPE
     // instead of ending the tool, and the result is still written whole.
     std::signal(SIGPIPE, SIG_IGN);
-    TOutputBuffer Errors(STDERR_FILENO, ErrorBufferSize);
+    HoldClosedStandardFiles();
+    TOutputBuffer Errors(StandardFd[STDERR_FILENO], ErrorBufferSize);
     TExitStatus Status;
     try {
         Status = Run(ParseCommandLine(std::vector<std::string>(Argv + 1, Argv + Argc)), Errors);
@@ -321,7 +355,8 @@ int Main(int Argc, char** Argv) {
     }
     // Reports that could not be written leave the caller without them: the status says so.
     const bool Reported = Errors.Flush();
-    if (!Reported || (::close(STDERR_FILENO) != 0 && errno != EINTR && errno != EBADF))
+    if (!Reported ||
+        (StandardFd[STDERR_FILENO] >= 0 && ::close(STDERR_FILENO) != 0 && errno != EINTR))
         Status = TExitStatus::Failure;
     return static_cast<int>(Status);
 }
