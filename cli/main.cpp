@@ -45,27 +45,10 @@ void HoldClosedStandardFiles() noexcept {
     }
 }
 
-// Asks for huge pages under the list's whole 2 MiB stretches: a million entries then cost a
-// handful of page faults instead of two thousand. At most one partly used huge page is extra.
-void AdviseHugePages(void* Data, std::size_t Size) noexcept {
-#ifdef MADV_HUGEPAGE
-    constexpr std::uintptr_t HugePage = std::uintptr_t{1} << 21;
-    const auto Begin = (reinterpret_cast<std::uintptr_t>(Data) + HugePage - 1) & ~(HugePage - 1);
-    const auto End = (reinterpret_cast<std::uintptr_t>(Data) + Size) & ~(HugePage - 1);
-    if (Begin < End) ::madvise(reinterpret_cast<void*>(Begin), End - Begin, MADV_HUGEPAGE);
-#else
-    (void)Data;
-    (void)Size;
-#endif
-}
-
 // Keeps one free slot past the entries, so that the inverter's one extra gap never makes the
 // list reallocate (a copy of the whole list at its largest).
 void AddEntry(TRangeList& List, const TRange& Entry) {
-    if (List.size() + 1 >= List.capacity()) {
-        List.reserve(List.capacity() * 2 + 16);
-        AdviseHugePages(List.data(), List.capacity() * sizeof(TRange));
-    }
+    if (List.size() + 1 >= List.capacity()) List.reserve(List.capacity() * 2 + 16);
     List.push_back(Entry);
 }
 
@@ -79,9 +62,7 @@ void ReserveForFile(const struct stat& Status, TRangeList& List) {
         List.reserve(static_cast<std::size_t>(Wanted));
     } catch (const std::bad_alloc&) {
         // No such stretch of address space: the list grows as it fills instead.
-        return;
     }
-    AdviseHugePages(List.data(), List.capacity() * sizeof(TRange));
 }
 
 // The entries of inputs whose size is not known beforehand (pipes, terminals), kept in
@@ -104,7 +85,6 @@ public:
             void* Chunk = ::mmap(nullptr, ChunkBytes, PROT_READ | PROT_WRITE,
                                  MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
             if (Chunk == MAP_FAILED) throw std::bad_alloc();
-            AdviseHugePages(Chunk, ChunkBytes);
             Chunks.push_back(static_cast<TRange*>(Chunk));
             Used = 0;
         }
@@ -115,10 +95,7 @@ public:
     void MoveInto(TRangeList& List) {
         if (Chunks.empty()) return;
         const std::size_t Count = (Chunks.size() - 1) * ChunkEntries + Used;
-        if (List.size() + Count + 1 > List.capacity()) {
-            List.reserve(List.size() + Count + 1);
-            AdviseHugePages(List.data(), List.capacity() * sizeof(TRange));
-        }
+        if (List.size() + Count + 1 > List.capacity()) List.reserve(List.size() + Count + 1);
         for (std::size_t Index = 0; Index < Chunks.size(); ++Index) {
             const TRange* const Chunk = Chunks[Index];
             List.insert(List.end(), Chunk,
