@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace zantel::cli {
 
@@ -10,7 +11,7 @@ namespace zantel::cli {
 enum class TExitStatus : int {
     Success = 0,  // every line was read
     BadLines = 1, // some line could not be read (reported on standard error)
-    Failure = 2,  // usage error, unreadable file or failed output: nothing on standard output
+    Failure = 2,  // usage error, unreadable file, failed output or lost reports
 };
 
 // A failure that ends the run: main writes Message as one line on standard error and exits
@@ -26,10 +27,16 @@ public:
 // The usage failure: Message names what is wrong, and a hint to --help is added.
 [[noreturn]] void ThrowUsageError(const std::string& Message);
 
-// The failure of a file: "FILE: reason" from the errno of the failed call.
-[[noreturn]] void ThrowFileError(const std::string& FileName, int ErrorNumber);
+// The failure of a file: "FILE: reason" from the errno of the failed call, the name escaped.
+[[noreturn]] void ThrowFileError(std::string_view FileName, int ErrorNumber);
 
-// The errno's reason in the tool's language (Portuguese) for the common cases.
+// The errno's reason in the tool's language (Portuguese); one without a translation is
+// "erro N", never the C library's English.
 std::string ErrorReason(int ErrorNumber);
+
+// A file name as messages show it, so that one report stays one line that no name can forge:
+// control characters, DEL, a backslash and bytes that are not UTF-8 become "\n", "\t", "\\" or
+// "\xHH"; the rest of the UTF-8 text is kept.
+std::string EscapeName(std::string_view Name);
 
 } // namespace zantel::cli

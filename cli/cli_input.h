@@ -1,4 +1,5 @@
-// Streaming input: a file or standard input read in large blocks and split into lines.
+// Streaming input: a file or standard input read in large blocks and split into lines, in
+// memory that does not grow with the input.
 #pragma once
 
 #include "range_types.h"
@@ -8,31 +9,105 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <unistd.h>
 
 namespace zantel::cli {
 
-// Splits what a file descriptor delivers into lines, one block-sized read(2) at a time, so the
-// memory taken is the block, not the text. The buffer grows only for a line longer than it.
-class TLineReader {
+// Reduces one line, fed in pieces of any size, to a short line that ReadRangeLine reads exactly
+// as it reads the whole line (the same kind, the same entry), in memory that stays under
+// MaxLength whatever is fed. The line reader uses it for lines too long to keep whole.
+//
+// Why the reading cannot change. A line is read as up to three fields: with a "/", the
+// address before it and the prefix length after it; else with a "-", the address before the
+// first "-" and the one after it; else one address. Until the "/" or the end comes, both
+// readings are followed. The reduction only
+//  - cuts the line at its first "#" (the rest is comment);
+//  - shortens a run of codes 0..32 to its first RunKeep characters, then the first code other
+//    than a space met after them if those were all spaces: a run is read only as present or
+//    absent and as all spaces or not (trimming, the leading spaces of an integer, the spaces
+//    around the "-"; anywhere else any run is an error);
+//  - shortens a run of "0" to RunKeep (16) zeros: leading zeros change no value; behind a
+//    nonzero digit 16 zeros still overflow 32 bits (decimal and hexadecimal alike), so an
+//    out-of-range number stays out of range; "00x1" keeps two zeros, so it never becomes the
+//    hexadecimal "0x1"; an IPv6 group of five or more hex digits stays too long;
+//  - drops, after its first RunKeep characters, the text that follows the fourth "." of an
+//    address in every reading still open (that text is ignored), keeping the "/" and the
+//    first "-" that shape the line;
+//  - gives up on a line as bad (it is then handed on as "!") once one of its fields holds more
+//    than FieldLimit characters after the shortening above, far more than the longest valid
+//    address, IPv4 or IPv6 ("ffff:...:ffff", "::ffff:1.2.3.4") or prefix length, can hold.
+// The fuzz target fuzz_long_line checks the reduced line against the whole for every line.
+class TLineCompactor {
 public:
-    explicit TLineReader(std::size_t ABlockSize);
+    static constexpr std::size_t RunKeep = 16;
+    static constexpr std::size_t FieldLimit = 256;
+    // The longest reduced line: three fields, each with its runs, dots and separators, and
+    // two stretches of ignored text.
+    static constexpr std::size_t MaxLength = 3 * 4 * (FieldLimit + 2) + 4 * RunKeep + 16;
 
-    // Reads Fd to its end and calls OnLine(Line, LineNumber) for each line, without its LF and
-    // the CR before it, numbered from 1. A UTF-8 byte-order mark at the start is skipped; a last
-    // line without a line break counts; every other byte, NUL included, belongs to its line.
-    // BeforeRead() runs before each read(2), which may wait for a slow writer: the place to
-    // let out what the lines so far have to say. Returns 0, or the errno of the read that failed
-    // (lines before it were delivered).
-    template <class TOnLine, class TBeforeRead>
-    int ReadLines(int Fd, TOnLine&& OnLine, TBeforeRead&& BeforeRead);
+    TLineCompactor() { Reduced.reserve(MaxLength); }
+
+    // Starts a new line.
+    void Reset() noexcept;
+    // Takes the next characters of the line (no line break among them).
+    void Feed(std::string_view Piece);
+    // The reduced line, valid until the next Reset or Feed.
+    std::string_view Line() const noexcept;
 
 private:
-    void Grow();
+    void Take(char C);
+    std::size_t Keep(char C); // appends C or its run's share of it; returns what was appended
 
+    std::string Reduced;
+    enum class TRun : unsigned char { None, Blank, Zero } Run = TRun::None;
+    std::size_t RunLength = 0;
+    bool RunHasOther = false; // a code other than a space was kept from this blank run
+    std::size_t IgnoredKept = 0;
+    unsigned Dots = 0, DotsAfterDash = 0; // counted up to 4
+    std::size_t FieldLength = 0, DashFieldLength = 0, PrefixLength = 0;
+    bool Comment = false, Bad = false, Dash = false, Slash = false;
+    bool SlashReadingBad = false, DashReadingBad = false;
+};
+
+// Splits what a source delivers into lines, one block-sized read at a time, so the memory
+// taken is the block, not the text: a line longer than LongLine is finished by a
+// TLineCompactor rather than kept whole.
+class TLineReader {
+public:
+    explicit TLineReader(std::size_t ABlockSize, std::size_t ALongLine = std::size_t{1} << 16);
+
+    // Reads Fd to its end and calls OnLine(Line, LineNumber) for each line, without its LF and
+    // the CR before it, numbered from 1 (a line longer than LongLine comes reduced, reading
+    // the same). A UTF-8 byte-order mark at the start is skipped; a last line without a line
+    // break counts; every other byte, NUL included, belongs to its line. BeforeRead() runs
+    // before each read(2), which may wait for a slow writer: the place to let out what the
+    // lines so far have to say. Returns 0, or the errno of the read that failed (lines before
+    // it were delivered).
+    template <class TOnLine, class TBeforeRead>
+    int ReadLines(int Fd, TOnLine&& OnLine, TBeforeRead&& BeforeRead) {
+        return ReadFrom(
+            [Fd](char* Data, std::size_t Room) -> std::ptrdiff_t {
+                for (;;) {
+                    const ssize_t Count = ::read(Fd, Data, Room);
+                    if (Count >= 0) return Count;
+                    if (errno != EINTR) return -errno;
+                }
+            },
+            OnLine, BeforeRead);
+    }
+
+    // The same over any source: Read(Data, Room) stores up to Room bytes at Data and returns
+    // their count, 0 at the end, or a negated errno.
+    template <class TRead, class TOnLine, class TBeforeRead>
+    int ReadFrom(TRead&& Read, TOnLine&& OnLine, TBeforeRead&& BeforeRead);
+
+private:
     std::size_t Capacity;
+    std::size_t LongLine;
     std::unique_ptr<char[]> Buffer;
+    TLineCompactor Compactor;
 };
 
 // An upper bound of the entries a regular file of Size bytes can yield: an entry's line holds
@@ -41,47 +116,68 @@ inline std::uint64_t MaxEntriesInText(std::uint64_t Size) noexcept {
     return (Size + 1) / 8;
 }
 
-template <class TOnLine, class TBeforeRead>
-int TLineReader::ReadLines(int Fd, TOnLine&& OnLine, TBeforeRead&& BeforeRead) {
+template <class TRead, class TOnLine, class TBeforeRead>
+int TLineReader::ReadFrom(TRead&& Read, TOnLine&& OnLine, TBeforeRead&& BeforeRead) {
     static constexpr char ByteOrderMark[] = "\xEF\xBB\xBF";
+    char* const Data = Buffer.get();
     std::size_t Begin = 0, End = 0; // the bytes not yet delivered
+    std::size_t Searched = 0;       // Data[Begin, Searched) holds no line break
     std::uint64_t LineNumber = 0;
-    bool AtStart = true;
+    bool AtStart = true, Long = false;
     for (;;) {
+        if (!Long && End - Begin >= LongLine) { // too long to keep: reduce it from here on
+            Compactor.Reset();
+            Compactor.Feed(std::string_view(Data + Begin, End - Begin));
+            Long = true;
+            Begin = Searched = End;
+        }
         if (Begin > 0) { // keep the partial line, at the front
-            std::memmove(Buffer.get(), Buffer.get() + Begin, End - Begin);
+            std::memmove(Data, Data + Begin, End - Begin);
             End -= Begin;
+            Searched -= Begin;
             Begin = 0;
         }
-        if (End == Capacity) Grow();
         BeforeRead();
-        const ssize_t Count = ::read(Fd, Buffer.get() + End, Capacity - End);
-        if (Count < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
+        const std::ptrdiff_t Count = Read(Data + End, Capacity - End);
+        if (Count < 0) return static_cast<int>(-Count);
         End += static_cast<std::size_t>(Count);
         if (AtStart) { // a pipe may deliver the mark in pieces
             if (End < 3 && Count > 0) continue;
-            if (End >= 3 && std::memcmp(Buffer.get(), ByteOrderMark, 3) == 0) Begin = 3;
+            if (End >= 3 && std::memcmp(Data, ByteOrderMark, 3) == 0) Begin = Searched = 3;
             AtStart = false;
         }
-        const char* P = Buffer.get() + Begin;
-        const char* const Stop = Buffer.get() + End;
-        while (const void* Found = std::memchr(P, '\n', static_cast<std::size_t>(Stop - P))) {
+        // Only the new bytes are searched: a long line costs one pass, however it arrives.
+        const char* P = Data + Begin;
+        const char* Search = Data + Searched;
+        const char* const Stop = Data + End;
+        while (const void* Found =
+                   std::memchr(Search, '\n', static_cast<std::size_t>(Stop - Search))) {
             const char* const LineEnd = static_cast<const char*>(Found);
             std::size_t Length = static_cast<std::size_t>(LineEnd - P);
-            if (Length > 0 && P[Length - 1] == '\r') --Length;
-            OnLine(std::string_view(P, Length), ++LineNumber);
-            P = LineEnd + 1;
+            if (Long) {
+                Compactor.Feed(std::string_view(P, Length));
+                OnLine(Compactor.Line(), ++LineNumber);
+                Long = false;
+            } else {
+                if (Length > 0 && P[Length - 1] == '\r') --Length;
+                OnLine(std::string_view(P, Length), ++LineNumber);
+            }
+            P = Search = LineEnd + 1;
         }
-        Begin = static_cast<std::size_t>(P - Buffer.get());
+        Begin = static_cast<std::size_t>(P - Data);
+        if (Long) {
+            Compactor.Feed(std::string_view(P, End - Begin));
+            Begin = End;
+        }
+        Searched = End;
         if (Count == 0) break;
     }
-    if (Begin < End) {
+    if (Long) {
+        OnLine(Compactor.Line(), ++LineNumber);
+    } else if (Begin < End) {
         std::size_t Length = End - Begin;
-        if (Buffer[End - 1] == '\r') --Length;
-        OnLine(std::string_view(Buffer.get() + Begin, Length), ++LineNumber);
+        if (Data[End - 1] == '\r') --Length;
+        OnLine(std::string_view(Data + Begin, Length), ++LineNumber);
     }
     return 0;
 }

@@ -11,7 +11,7 @@
 
 namespace zantel::cli {
 
-namespace detail {
+namespace {
 
 // Writes a prefix length 0..32 in decimal; returns the end of what was written.
 inline char* WritePrefixLength(unsigned Length, char* Out) noexcept {
@@ -20,7 +20,7 @@ inline char* WritePrefixLength(unsigned Length, char* Out) noexcept {
     return Out;
 }
 
-} // namespace detail
+} // namespace
 
 TOutputBuffer::TOutputBuffer(int AFd, std::size_t ACapacity)
     : Fd(AFd), Capacity(ACapacity), Buffer(new char[ACapacity]) {}
@@ -43,6 +43,10 @@ bool TOutputBuffer::Flush() {
         if (Written < 0) {
             if (errno != EINTR) Error = errno;
             continue;
+        }
+        if (Written == 0) { // no progress and no reason: taken as a device that stopped
+            Error = EIO;
+            break;
         }
         P += Written;
         Left -= static_cast<std::size_t>(Written);
@@ -70,7 +74,7 @@ void WriteCidrLines(const TRangeList& List, TOutputBuffer& Out) {
             const unsigned HostBits = std::min(Aligned, Fits);
             char* P = WriteAddr(static_cast<TAddress>(First), Out.Reserve(LineRoom));
             *P++ = '/';
-            P = detail::WritePrefixLength(32 - HostBits, P);
+            P = WritePrefixLength(32 - HostBits, P);
             *P++ = '\n';
             Out.Commit(P);
             First += std::uint64_t{1} << HostBits;

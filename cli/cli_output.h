@@ -10,7 +10,8 @@
 namespace zantel::cli {
 
 // Collects text in one fixed buffer and writes it to Fd with write(2) when full and on Flush.
-// A failed write is remembered (ErrorNumber) and later text is dropped.
+// A failed write (or one that writes nothing) is remembered (ErrorNumber) and later text is
+// dropped.
 class TOutputBuffer {
 public:
     TOutputBuffer(int AFd, std::size_t ACapacity);

@@ -1,5 +1,5 @@
 // zantel-cli: the range engine for scripts and pipelines.
-//   zantel-cli optimizar|inverter [--cidr] [--strict] [FILE ...]
+//   zantel-cli optimizar|inverter [--cidr] [--strict] [-o FILE] [FILE ...]
 #include "cli_failure.h"
 #include "cli_input.h"
 #include "cli_options.h"
@@ -9,11 +9,14 @@
 #include "range_list_reader.h"
 
 #include <charconv>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <fcntl.h>
 #include <new>
+#include <optional>
 #include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -22,41 +25,36 @@
 
 namespace zantel::cli {
 
-namespace detail {
+namespace {
 
 constexpr std::size_t ReadBlockSize = std::size_t{1} << 18;
 constexpr std::size_t OutputBufferSize = std::size_t{1} << 18;
 constexpr std::size_t ErrorBufferSize = std::size_t{1} << 16;
 
-// Asks for huge pages under the list's whole 2 MiB stretches: a million entries then cost a
-// handful of page faults instead of two thousand. At most one partly used huge page is extra.
-inline void AdviseHugePages(void* Data, std::size_t Size) noexcept {
-#ifdef MADV_HUGEPAGE
-    constexpr std::uintptr_t HugePage = std::uintptr_t{1} << 21;
-    const auto Begin = (reinterpret_cast<std::uintptr_t>(Data) + HugePage - 1) & ~(HugePage - 1);
-    const auto End = (reinterpret_cast<std::uintptr_t>(Data) + Size) & ~(HugePage - 1);
-    if (Begin < End) ::madvise(reinterpret_cast<void*>(Begin), End - Begin, MADV_HUGEPAGE);
-#else
-    (void)Data;
-    (void)Size;
-#endif
+// The standard descriptors as the tool uses them: -1 for one that was closed when it started.
+int StandardFd[3] = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO};
+
+// A standard descriptor that was closed is held by /dev/null, so that no file opened later
+// takes its number (a temporary output file read as standard input); the tool still uses it
+// as closed (-1), so that reading or writing it fails as before.
+void HoldClosedStandardFiles() noexcept {
+    for (int Fd = 0; Fd < 3; ++Fd) {
+        if (::fcntl(Fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        StandardFd[Fd] = -1;
+        ::open("/dev/null", Fd == 0 ? O_RDONLY : O_WRONLY);
+    }
 }
 
 // Keeps one free slot past the entries, so that the inverter's one extra gap never makes the
 // list reallocate (a copy of the whole list at its largest).
-inline void AddEntry(TRangeList& List, const TRange& Entry) {
-    if (List.size() + 1 >= List.capacity()) {
-        List.reserve(List.capacity() * 2 + 16);
-        AdviseHugePages(List.data(), List.capacity() * sizeof(TRange));
-    }
+void AddEntry(TRangeList& List, const TRange& Entry) {
+    if (List.size() + 1 >= List.capacity()) List.reserve(List.capacity() * 2 + 16);
     List.push_back(Entry);
 }
 
 // Reserves room for every entry a regular file can hold. Only pages that entries reach are
 // ever touched, so this costs address space, not memory, and spares the copies of growth.
-inline void ReserveForFile(int Fd, TRangeList& List) {
-    struct stat Status;
-    if (::fstat(Fd, &Status) != 0 || !S_ISREG(Status.st_mode)) return;
+void ReserveForFile(const struct stat& Status, TRangeList& List) {
     const std::uint64_t Wanted =
         List.size() + MaxEntriesInText(static_cast<std::uint64_t>(Status.st_size)) + 1;
     if (Wanted <= List.capacity() || Wanted > List.max_size()) return;
@@ -64,12 +62,60 @@ inline void ReserveForFile(int Fd, TRangeList& List) {
         List.reserve(static_cast<std::size_t>(Wanted));
     } catch (const std::bad_alloc&) {
         // No such stretch of address space: the list grows as it fills instead.
-        return;
     }
-    AdviseHugePages(List.data(), List.capacity() * sizeof(TRange));
 }
 
-// Closes a file it was given on every way out; -1 is nothing to close.
+// The entries of inputs whose size is not known beforehand (pipes, terminals), kept in
+// fixed chunks mapped one by one, so that growing never copies. MoveInto hands each chunk
+// over and unmaps it, so the peak is the list plus one chunk (4 MiB), where a doubling list
+// would hold 1.5 to 2 times the entries (10M lines: 134 MB against 82 MB from a file).
+class TChunkedEntries {
+public:
+    TChunkedEntries() = default;
+    TChunkedEntries(const TChunkedEntries&) = delete;
+    TChunkedEntries& operator=(const TChunkedEntries&) = delete;
+    ~TChunkedEntries() {
+        for (TRange* Chunk : Chunks)
+            ::munmap(Chunk, ChunkBytes);
+    }
+
+    void Add(const TRange& Entry) {
+        if (Used == ChunkEntries || Chunks.empty()) {
+            Chunks.reserve(Chunks.size() + 1);
+            void* Chunk = ::mmap(nullptr, ChunkBytes, PROT_READ | PROT_WRITE,
+                                 MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (Chunk == MAP_FAILED) throw std::bad_alloc();
+            Chunks.push_back(static_cast<TRange*>(Chunk));
+            Used = 0;
+        }
+        Chunks.back()[Used++] = Entry;
+    }
+
+    // Appends every entry to List (with the one free slot AddEntry keeps) and frees the chunks.
+    void MoveInto(TRangeList& List) {
+        if (Chunks.empty()) return;
+        const std::size_t Count = (Chunks.size() - 1) * ChunkEntries + Used;
+        if (List.size() + Count + 1 > List.capacity()) List.reserve(List.size() + Count + 1);
+        for (std::size_t Index = 0; Index < Chunks.size(); ++Index) {
+            const TRange* const Chunk = Chunks[Index];
+            List.insert(List.end(), Chunk,
+                        Chunk + (Index + 1 == Chunks.size() ? Used : ChunkEntries));
+            ::munmap(Chunks[Index], ChunkBytes);
+            Chunks[Index] = nullptr;
+        }
+        Chunks.clear();
+    }
+
+private:
+    static constexpr std::size_t ChunkBytes = std::size_t{1} << 22;
+    static constexpr std::size_t ChunkEntries = ChunkBytes / sizeof(TRange);
+
+    std::vector<TRange*> Chunks;
+    std::size_t Used = 0;
+};
+
+// Closes a file it was given on every way out; -1 is nothing to close. An input's close
+// cannot lose anything, so its result is not looked at.
 struct TFileCloser {
     int Fd;
     explicit TFileCloser(int AFd) : Fd(AFd) {}
@@ -80,20 +126,105 @@ struct TFileCloser {
     }
 };
 
-// Reads one input (FileName "-" is standard input) into List, reporting each bad line on
-// Errors as "Erro na linha N", after "FILE: " for a named file. Returns the bad lines' count.
+// The file named by -o, written as a temporary file beside it and put in its place only by
+// Commit, once complete and on disk; on every other way out the temporary file is removed and
+// the named file is left as it was. A symbolic link is followed, so the link stays. A name
+// that is not a regular file (a device, a pipe: /dev/stdout, /dev/full) is written directly,
+// as nothing could be put in its place without destroying it.
+class TOutputFile {
+public:
+    explicit TOutputFile(const std::string& AName) : Name(AName) {
+        struct stat Status;
+        const bool Exists = ::stat(Name.c_str(), &Status) == 0;
+        if (Exists && !S_ISREG(Status.st_mode)) {
+            Fd = ::open(Name.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+            if (Fd < 0) ThrowFileError(Name, errno);
+            return;
+        }
+        std::string Path = Name;
+        if (Exists) {
+            if (char* const Real = ::realpath(Name.c_str(), nullptr)) {
+                Path = Real;
+                std::free(Real);
+            }
+        }
+        const std::size_t Slash = Path.rfind('/');
+        Folder = Slash == std::string::npos ? std::string(".") : Path.substr(0, Slash + 1);
+        const std::string Base = Slash == std::string::npos ? Path : Path.substr(Slash + 1);
+        if (Base.empty()) ThrowFileError(Name, EISDIR);
+        std::string Pattern =
+            (Slash == std::string::npos ? std::string() : Folder) + "." + Base + ".XXXXXX";
+        Fd = ::mkostemp(Pattern.data(), O_CLOEXEC);
+        if (Fd < 0) ThrowFileError(Name, errno);
+        TempName = Pattern;
+        FinalName = Path;
+        // The file keeps the mode of the one it replaces, or gets the one a new file would.
+        mode_t Mode;
+        if (Exists) {
+            Mode = Status.st_mode & 07777;
+        } else {
+            const mode_t Mask = ::umask(0);
+            ::umask(Mask);
+            Mode = 0666 & ~Mask;
+        }
+        ::fchmod(Fd, Mode);
+    }
+    TOutputFile(const TOutputFile&) = delete;
+    TOutputFile& operator=(const TOutputFile&) = delete;
+    ~TOutputFile() {
+        if (Fd >= 0) ::close(Fd);
+        if (!TempName.empty()) ::unlink(TempName.c_str());
+    }
+
+    int Descriptor() const noexcept { return Fd; }
+    const std::string& FileName() const noexcept { return Name; }
+
+    // Puts the written file in place of Name: flushed to disk first, so that a crash leaves
+    // the old file or the new one, never a part.
+    void Commit() {
+        if (!TempName.empty() && ::fsync(Fd) != 0) ThrowFileError(Name, errno);
+        const int Closed = ::close(Fd);
+        Fd = -1;
+        if (Closed != 0 && errno != EINTR) ThrowFileError(Name, errno);
+        if (TempName.empty()) return;
+        if (::rename(TempName.c_str(), FinalName.c_str()) != 0) ThrowFileError(Name, errno);
+        TempName.clear();
+        // The rename itself is made lasting by flushing the folder; a failure here loses no
+        // data, the new file is in place.
+        if (const int Dir = ::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); Dir >= 0) {
+            ::fsync(Dir);
+            ::close(Dir);
+        }
+    }
+
+private:
+    std::string Name;      // as given, for messages
+    std::string FinalName; // the regular file replaced (a link's target)
+    std::string Folder;
+    std::string TempName;
+    int Fd = -1;
+};
+
+// Reads one input (FileName "-" is standard input) into List, or into Piped when its size is
+// not known, reporting each bad line on Errors as "Erro na linha N", after "FILE: " for a named
+// file. Returns the bad lines' count.
 std::uint64_t ReadInput(const std::string& FileName, TLineReader& Reader, TRangeList& List,
-                        TOutputBuffer& Errors) {
+                        TChunkedEntries& Piped, TOutputBuffer& Errors) {
     const bool IsStdin = FileName == "-";
-    const int Fd = IsStdin ? STDIN_FILENO : ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (Fd < 0) ThrowFileError(FileName, errno);
+    const int Fd =
+        IsStdin ? StandardFd[STDIN_FILENO] : ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (Fd < 0)
+        ThrowFileError(IsStdin ? std::string("entrada padrão") : FileName, IsStdin ? EBADF : errno);
     const TFileCloser Closer{IsStdin ? -1 : Fd};
-    ReserveForFile(Fd, List);
+    struct stat Status;
+    const bool Regular = ::fstat(Fd, &Status) == 0 && S_ISREG(Status.st_mode);
+    if (Regular) ReserveForFile(Status, List);
 #ifdef POSIX_FADV_SEQUENTIAL
     if (!IsStdin) ::posix_fadvise(Fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
 
-    const std::string Prefix = (IsStdin ? std::string() : FileName + ": ") + "Erro na linha ";
+    const std::string Prefix =
+        (IsStdin ? std::string() : EscapeName(FileName) + ": ") + "Erro na linha ";
     std::uint64_t BadLines = 0;
     // Reports go out before each read, so that a pipe's reader sees them as its lines are met
     // rather than at the end of the input.
@@ -104,7 +235,10 @@ std::uint64_t ReadInput(const std::string& FileName, TLineReader& Reader, TRange
             TRange Entry;
             switch (ReadRangeLine(Line, Entry)) {
             case TLineKind::Entry:
-                AddEntry(List, Entry);
+                if (Regular)
+                    AddEntry(List, Entry);
+                else
+                    Piped.Add(Entry);
                 break;
             case TLineKind::Bad: {
                 ++BadLines;
@@ -125,41 +259,70 @@ std::uint64_t ReadInput(const std::string& FileName, TLineReader& Reader, TRange
     return BadLines;
 }
 
-TExitStatus Run(const TCliOptions& Options, TOutputBuffer& Errors) {
-    TOutputBuffer Out(STDOUT_FILENO, OutputBufferSize);
-    TExitStatus Status = TExitStatus::Success;
-    if (Options.Command == TCommand::Help || Options.Command == TCommand::Version) {
-        Out.Append(Options.Command == TCommand::Help ? HelpText() : ZANTEL_VERSION "\n");
-    } else {
-        TLineReader Reader(ReadBlockSize);
-        TRangeList List;
-        std::uint64_t BadLines = 0;
-        if (Options.Files.empty()) BadLines = ReadInput("-", Reader, List, Errors);
-        for (const std::string& FileName : Options.Files)
-            BadLines += ReadInput(FileName, Reader, List, Errors);
-        if (BadLines > 0 && Options.Strict) return TExitStatus::BadLines;
-
-        OptimizeRangeList(List);
-        if (Options.Command == TCommand::Invert) InvertRangeList(List);
-        if (Options.Cidr)
-            WriteCidrLines(List, Out);
-        else
-            WriteRangeLines(List, Out);
-        Status = BadLines > 0 ? TExitStatus::BadLines : TExitStatus::Success;
+// Standard output could not take the result. A reader that went away (`| head`) ends the tool
+// the way it ends every other filter, by the signal it would have had; anything else is a
+// failure with its message.
+[[noreturn]] void FailStandardOutput(int ErrorNumber) {
+    if (ErrorNumber == EPIPE) {
+        std::signal(SIGPIPE, SIG_DFL);
+        std::raise(SIGPIPE);
     }
-    if (!Out.Flush()) ThrowFileError("saída padrão", Out.ErrorNumber());
-    return Status;
+    ThrowFileError("saída padrão", ErrorNumber);
 }
 
-} // namespace detail
+TExitStatus Run(const TCliOptions& Options, TOutputBuffer& Errors) {
+    if (Options.Command == TCommand::Help || Options.Command == TCommand::Version) {
+        TOutputBuffer Out(StandardFd[STDOUT_FILENO], OutputBufferSize);
+        Out.Append(Options.Command == TCommand::Help ? HelpText() : ZANTEL_VERSION "\n");
+        if (!Out.Flush()) FailStandardOutput(Out.ErrorNumber());
+        return TExitStatus::Success;
+    }
+    // The output file first, so that an unwritable place fails before a long read.
+    std::optional<TOutputFile> Target;
+    if (!Options.OutputFile.empty() && Options.OutputFile != "-")
+        Target.emplace(Options.OutputFile);
+
+    TLineReader Reader(ReadBlockSize);
+    TRangeList List;
+    TChunkedEntries Piped;
+    std::uint64_t BadLines = 0;
+    if (Options.Files.empty()) BadLines = ReadInput("-", Reader, List, Piped, Errors);
+    for (const std::string& FileName : Options.Files)
+        BadLines += ReadInput(FileName, Reader, List, Piped, Errors);
+    if (BadLines > 0 && Options.Strict) return TExitStatus::BadLines;
+    Piped.MoveInto(List);
+
+    OptimizeRangeList(List);
+    if (Options.Command == TCommand::Invert) InvertRangeList(List);
+    TOutputBuffer Out(Target ? Target->Descriptor() : StandardFd[STDOUT_FILENO], OutputBufferSize);
+    if (Options.Cidr)
+        WriteCidrLines(List, Out);
+    else
+        WriteRangeLines(List, Out);
+    if (Target) {
+        if (!Out.Flush()) ThrowFileError(Target->FileName(), Out.ErrorNumber());
+        Target->Commit();
+    } else {
+        if (!Out.Flush()) FailStandardOutput(Out.ErrorNumber());
+        // A file system that reports its write errors only at close (NFS) reports them here.
+        if (StandardFd[STDOUT_FILENO] >= 0 && ::close(STDOUT_FILENO) != 0 && errno != EINTR)
+            FailStandardOutput(errno);
+    }
+    return BadLines > 0 ? TExitStatus::BadLines : TExitStatus::Success;
+}
+
+} // namespace
 
 // Runs the tool: the one place where failures become exit statuses and messages.
 int Main(int Argc, char** Argv) {
-    TOutputBuffer Errors(STDERR_FILENO, detail::ErrorBufferSize);
+    // Standard error's reader may go away (`2> >(head -1)`): its writes then fail with EPIPE
+    // instead of ending the tool, and the result is still written whole.
+    std::signal(SIGPIPE, SIG_IGN);
+    HoldClosedStandardFiles();
+    TOutputBuffer Errors(StandardFd[STDERR_FILENO], ErrorBufferSize);
     TExitStatus Status;
     try {
-        Status =
-            detail::Run(ParseCommandLine(std::vector<std::string>(Argv + 1, Argv + Argc)), Errors);
+        Status = Run(ParseCommandLine(std::vector<std::string>(Argv + 1, Argv + Argc)), Errors);
     } catch (const ECliFailure& Failure) {
         Errors.Append(std::string("zantel-cli: ") + Failure.what() + "\n");
         Status = Failure.Status;
@@ -167,7 +330,11 @@ int Main(int Argc, char** Argv) {
         Errors.Append("zantel-cli: memória insuficiente\n");
         Status = TExitStatus::Failure;
     }
-    Errors.Flush();
+    // Reports that could not be written leave the caller without them: the status says so.
+    const bool Reported = Errors.Flush();
+    if (!Reported ||
+        (StandardFd[STDERR_FILENO] >= 0 && ::close(STDERR_FILENO) != 0 && errno != EINTR))
+        Status = TExitStatus::Failure;
     return static_cast<int>(Status);
 }
 

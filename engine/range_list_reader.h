@@ -44,22 +44,20 @@ concept LineSource = requires(const T& Lines, std::size_t Index) {
 
 // Empties List, then appends one entry per good line, in line order. OnLineError(LineNumber)
 // is called for each bad line (1-based, counting every line) before the next line is read.
-// A failure of a line never leaves the reader; only OnLineError itself may throw.
+// A failure of a line never leaves the reader; running out of memory is no failure of a line
+// and does (std::bad_alloc from List's growth, List holding the entries read so far), as
+// does whatever OnLineError throws.
 template <LineSource TLines, class TOnLineError>
 void ReadRangeList(const TLines& Lines, TRangeList& List, TOnLineError&& OnLineError) {
     List.clear();
     const std::size_t Count = Lines.size();
     for (std::size_t Index = 0; Index < Count; ++Index) {
         TRange Entry;
-        TLineKind Kind = ReadRangeLine(std::string_view(Lines[Index]), Entry);
-        if (Kind == TLineKind::Entry) {
-            try {
-                List.push_back(Entry);
-            } catch (...) {
-                Kind = TLineKind::Bad;
-            }
-        }
-        if (Kind == TLineKind::Bad) OnLineError(Index + 1);
+        const TLineKind Kind = ReadRangeLine(std::string_view(Lines[Index]), Entry);
+        if (Kind == TLineKind::Entry)
+            List.push_back(Entry);
+        else if (Kind == TLineKind::Bad)
+            OnLineError(Index + 1);
     }
 }
 

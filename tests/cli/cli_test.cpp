@@ -1,13 +1,18 @@
 // End-to-end tests of zantel-cli: the real binary, run on files and on standard input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <poll.h>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -54,11 +59,14 @@ protected:
 
     void File(const std::string& Name, const std::string& Text) { WriteFile(Dir / Name, Text); }
 
-    // Runs zantel-cli with Arguments (shell words) and Input on standard input.
+    // Runs zantel-cli with Arguments (shell words, redirections allowed) and Input on standard
+    // input.
     TRun Run(const std::string& Arguments, const std::string& Input = "") {
         WriteFile(Dir / ".stdin", Input);
-        const std::string Command = "cd '" + Dir.string() + "' && '" ZANTEL_CLI_PATH "' " +
-                                    Arguments + " <.stdin >.stdout 2>.stderr";
+        // The arguments' own redirections come last, so that they win.
+        const std::string Command = "cd '" + Dir.string() +
+                                    "' && '" ZANTEL_CLI_PATH "' <.stdin >.stdout 2>.stderr " +
+                                    Arguments;
         const int Raw = std::system(Command.c_str());
         TRun Result;
         Result.Status = WIFEXITED(Raw) ? WEXITSTATUS(Raw) : -1;
@@ -219,6 +227,14 @@ TEST_F(CliTest, FailuresExitWithTwoAndPrintNothing) {
         {"optimizar --cidrs good.txt", "opção desconhecida '--cidrs'"},
         {"optimizar good.txt missing.txt", "missing.txt: não existe"},
         {"inverter folder", "folder: é uma pasta"},
+        {"optimizar good.txt ''", "nome de ficheiro vazio"},
+        {"optimizar -o '' good.txt", "nome de ficheiro vazio"},
+        {"optimizar good.txt -o", "falta o ficheiro depois de '-o'"},
+        {"optimizar -o a --saida b good.txt", "opção '--saida' repetida"},
+        {"optimizar -o no/such/folder/out.txt good.txt", "no/such/folder/out.txt: não existe"},
+        {"optimizar good.txt >&-", "saída padrão: não está aberta"},
+        {"optimizar <&-", "entrada padrão: não está aberta"},
+        {"optimizar good.txt >/dev/full", "saída padrão: sem espaço no disco"},
     };
     for (const auto& [Arguments, Reason] : Cases) {
         const TRun Result = Run(Arguments);
@@ -228,6 +244,155 @@ TEST_F(CliTest, FailuresExitWithTwoAndPrintNothing) {
         EXPECT_NE(Result.Err.find(Reason), std::string::npos) << Result.Err;
         EXPECT_EQ(Result.Err.find('\n'), Result.Err.size() - 1) << "one line: " << Result.Err;
     }
+}
+
+// Names reach messages escaped: a line break or a byte that is not UTF-8 can neither split one
+// report into two nor forge a line; valid UTF-8 is shown as it is.
+TEST_F(CliTest, FileNamesInMessagesAreEscaped) {
+    File("a\nzantel-cli: b.txt", "bad\n");
+    File("caf\xC3\xA9\xFF\t\\.txt", "10.0.0.1\nbad\n");
+    Expect({
+        {"line break", "optimizar 'a\nzantel-cli: b.txt'", "", "",
+         "a\\nzantel-cli: b.txt: Erro na linha 1\n", 1},
+        {"not UTF-8, tab, backslash", "optimizar \"$(printf 'caf\\303\\251\\377\\t\\\\.txt')\"", "",
+         "10.0.0.1 - 10.0.0.1\n", "caf\xC3\xA9\\xFF\\t\\\\.txt: Erro na linha 2\n", 1},
+        {"missing, with a line break", "optimizar \"$(printf 'x\\ny')\"", "", "",
+         "zantel-cli: x\\ny: não existe\n", 2},
+    });
+}
+
+// -o replaces its file only with a complete result: never on a failure or a --strict refusal,
+// and no temporary file is left behind either way.
+TEST_F(CliTest, OutputFileIsReplacedOnlyWhenComplete) {
+    File("list.txt", "10.0.0.1\n10.0.0.2\n");
+    File("bad.txt", "10.0.0.3\nbad\n");
+    const auto Listing = [&] {
+        std::vector<std::string> Names;
+        for (const auto& Entry : fs::directory_iterator(Dir))
+            if (Entry.path().filename().string()[0] != '.' ||
+                Entry.path().filename().string().rfind(".out", 0) == 0)
+                Names.push_back(Entry.path().filename().string());
+        std::sort(Names.begin(), Names.end());
+        return Names;
+    };
+    const std::vector<std::string> Files = {"bad.txt", "list.txt", "out.txt"};
+
+    File("out.txt", "old\n");
+    ::chmod((Dir / "out.txt").c_str(), 0640);
+    for (const char* Arguments :
+         {"optimizar --strict -o out.txt list.txt bad.txt", "optimizar -o out.txt list.txt missing",
+          "inverter --saida out.txt --cidr - <&-"}) {
+        const TRun Result = Run(Arguments);
+        EXPECT_NE(Result.Status, 0) << Arguments;
+        EXPECT_EQ(ReadFile(Dir / "out.txt"), "old\n") << Arguments;
+        EXPECT_EQ(Listing(), Files) << Arguments;
+    }
+
+    TRun Result = Run("optimizar -o out.txt list.txt bad.txt");
+    EXPECT_EQ(Result.Status, 1);
+    EXPECT_EQ(Result.Out, "");
+    EXPECT_EQ(Result.Err, "bad.txt: Erro na linha 2\n");
+    EXPECT_EQ(ReadFile(Dir / "out.txt"), "10.0.0.1 - 10.0.0.3\n");
+    EXPECT_EQ(fs::status(Dir / "out.txt").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(Listing(), Files);
+
+    // Through a symbolic link the file it points to is replaced, and the link stays.
+    fs::create_symlink("out.txt", Dir / "link.txt");
+    Result = Run("optimizar --saida=link.txt list.txt");
+    EXPECT_EQ(Result.Status, 0);
+    EXPECT_TRUE(fs::is_symlink(Dir / "link.txt"));
+    EXPECT_EQ(ReadFile(Dir / "out.txt"), "10.0.0.1 - 10.0.0.2\n");
+
+    // A device is written, not replaced.
+    Result = Run("optimizar -o /dev/full list.txt");
+    EXPECT_EQ(Result.Status, 2);
+    EXPECT_EQ(Result.Err, "zantel-cli: /dev/full: sem espaço no disco\n");
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+    EXPECT_EQ(Run("optimizar -o - list.txt").Out, "10.0.0.1 - 10.0.0.2\n");
+}
+
+// Reports that cannot be written (standard error full, or its reader gone) lose nothing of the
+// result, which is written whole; the status says that reports were lost.
+TEST_F(CliTest, LostReportsKeepTheResultAndSayItInTheStatus) {
+    std::string Input, Expected;
+    for (unsigned I = 0; I < 20000; ++I) {
+        Input += "10." + std::to_string(I >> 8) + "." + std::to_string(I & 255) + ".0/24\nbad\n";
+    }
+    Expected = "10.0.0.0 - 10.78.31.255\n";
+    File("in.txt", Input);
+
+    const TRun Full = Run("optimizar in.txt 2>/dev/full; echo $? >.status");
+    EXPECT_EQ(Full.Out, Expected);
+    EXPECT_EQ(ReadFile(Dir / ".status"), "2\n");
+
+    // Standard error is a pipe whose reader has already gone.
+    int Err[2];
+    ASSERT_EQ(::pipe(Err), 0);
+    ::close(Err[0]);
+    const pid_t Child = ::fork();
+    ASSERT_GE(Child, 0);
+    if (Child == 0) {
+        ::dup2(Err[1], STDERR_FILENO);
+        const std::string Out = (Dir / ".stdout").string(), In = (Dir / "in.txt").string();
+        ::freopen(Out.c_str(), "w", stdout);
+        ::execl(ZANTEL_CLI_PATH, ZANTEL_CLI_PATH, "optimizar", In.c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(Err[1]);
+    int Status = 0;
+    ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
+    EXPECT_TRUE(WIFEXITED(Status)) << "ended by signal " << WTERMSIG(Status);
+    EXPECT_EQ(WEXITSTATUS(Status), 2);
+    EXPECT_EQ(ReadFile(Dir / ".stdout"), Expected);
+}
+
+// Long lines read the same whatever their length: behind a long run of spaces or zeros, after
+// a long ignored text, inside a long comment; and a long line that cannot be read is reported.
+// Through a pipe fed in small, slow pieces, the result is the file's.
+TEST_F(CliTest, LongLinesThroughASlowPipeReadAsFromAFile) {
+    const std::size_t Long = 300000; // several read blocks
+    std::string Text = std::string(Long, ' ') + "10.0.0.1" + std::string(Long, '\t') + "\n" + "# " +
+                       std::string(Long, 'x') + "\n" + std::string(Long, '0') + "10.0.0.2 - 0x" +
+                       std::string(Long, '0') + "A.0.0.3\n" + "10.0.0.4." + std::string(Long, 'y') +
+                       "/31  # " + std::string(Long, '#') + "\n" + "10.0.0" +
+                       std::string(Long, 'z') + "\n" + "1" + std::string(Long, '0') + ".0.0.1\n" +
+                       "10.0.0.9\n";
+    const std::string Out = "10.0.0.1 - 10.0.0.5\n10.0.0.9 - 10.0.0.9\n";
+    const std::string Err = "Erro na linha 5\nErro na linha 6\n";
+    File("long.txt", Text);
+    const TRun FromFile = Run("optimizar long.txt");
+    EXPECT_EQ(FromFile.Out, Out);
+    EXPECT_EQ(FromFile.Err, "long.txt: Erro na linha 5\nlong.txt: Erro na linha 6\n");
+
+    int In[2];
+    ASSERT_EQ(::pipe(In), 0);
+    const pid_t Child = ::fork();
+    ASSERT_GE(Child, 0);
+    if (Child == 0) {
+        ::dup2(In[0], STDIN_FILENO);
+        ::close(In[1]);
+        const std::string OutName = (Dir / ".stdout").string(),
+                          ErrName = (Dir / ".stderr").string();
+        ::freopen(OutName.c_str(), "w", stdout);
+        ::freopen(ErrName.c_str(), "w", stderr);
+        ::execl(ZANTEL_CLI_PATH, ZANTEL_CLI_PATH, "optimizar", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(In[0]);
+    // Pieces of uneven size, with pauses, so that reads end anywhere in a line.
+    for (std::size_t At = 0, Piece = 1; At < Text.size(); At += Piece, Piece = Piece * 7 % 9973) {
+        const std::size_t Size = std::min(Piece, Text.size() - At);
+        ASSERT_EQ(::write(In[1], Text.data() + At, Size), static_cast<ssize_t>(Size));
+        if (Piece % 5 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ::close(In[1]);
+    int Status = 0;
+    ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
+    EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 1);
+    EXPECT_EQ(ReadFile(Dir / ".stdout"), Out);
+    EXPECT_EQ(ReadFile(Dir / ".stderr"), Err);
 }
 
 TEST_F(CliTest, HelpAndVersion) {
