@@ -192,10 +192,11 @@ TEST_F(Win32WindowTest, LongLinesAreReadWholeAndBigTextIsNotCut) {
     EXPECT_EQ(Form->Memo1.Text(), Big + "x");
 }
 
-TEST_F(Win32WindowTest, AnExceptionInAClickHandlerComesOutOfTheLoop) {
-    Form->Button2.OnClick = [] { throw std::runtime_error("handler failed"); };
-    EXPECT_THROW(zt::Click(Form->Button2), std::runtime_error);
-    EXPECT_NO_THROW(zt::ProcessEvents());
+TEST_F(Win32WindowTest, TheWindowShowsTheProgramsMainIcon) {
+    // This test program carries the program's resources, as zantel.exe does.
+    HICON Main = ::LoadIconW(::GetModuleHandleW(nullptr), L"MAINICON");
+    ASSERT_NE(Main, nullptr);
+    EXPECT_EQ(reinterpret_cast<HICON>(::GetClassLongPtrW(win32::Handle(*Form), GCLP_HICON)), Main);
 }
 
 // What the loop test's timer saw, and its steps: click the failing button once, then close.

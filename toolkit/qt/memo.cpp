@@ -330,6 +330,12 @@ void TMemo::Clear() {
     MemoImpl(*this).Edit->clear();
 }
 
+std::string TMemo::SelText() const {
+    QString Text = MemoImpl(*this).Edit->textCursor().selectedText();
+    Text.replace(QChar::ParagraphSeparator, u'\n').replace(QChar::LineSeparator, u'\n');
+    return detail::ToStdString(Text);
+}
+
 void TMemo::AppendLines(std::string_view Lines) {
     if (Lines.empty()) return;
     QPlainTextEdit& Edit = *MemoImpl(*this).Edit;

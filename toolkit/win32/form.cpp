@@ -19,7 +19,10 @@ bool RegisterFormClass() {
     Class.style = CS_DBLCLKS;
     Class.lpfnWndProc = &TForm::TImpl::WindowProc;
     Class.hInstance = ::GetModuleHandleW(nullptr);
-    Class.hIcon = ::LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+    // The program's main icon when it carries one, else the system's default.
+    Class.hIcon = ::LoadIconW(Class.hInstance, L"MAINICON");
+    if (!Class.hIcon)
+        Class.hIcon = ::LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
     Class.hCursor = ::LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     Class.hbrBackground = nullptr; // painted from the form's colour
     Class.lpszClassName = FormClassName;
@@ -158,8 +161,15 @@ LRESULT TForm::TImpl::OnMessage(HWND Native, UINT Message, WPARAM WParam, LPARAM
         if (HIWORD(WParam) == BN_CLICKED && LParam) {
             TControl::TImpl* Control = detail::ControlFromHandle(reinterpret_cast<HWND>(LParam));
             if (auto* Button = Control ? dynamic_cast<TButton*>(Control->Control) : nullptr) {
-                // A copy: the handler may replace the button's OnClick while it runs.
-                if (TNotifyEvent OnClick = Button->OnClick) detail::Guarded(OnClick);
+                // A copy: the handler may replace the button's OnClick while it runs. An
+                // exception cannot travel through user32's frames: it is handled here.
+                if (const TNotifyEvent OnClick = Button->OnClick) {
+                    try {
+                        OnClick();
+                    } catch (...) {
+                        if (Application) Application->HandleException(std::current_exception());
+                    }
+                }
             }
             return 0;
         }

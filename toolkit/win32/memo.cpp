@@ -115,6 +115,25 @@ void TMemo::Clear() {
     ::SetWindowTextW(Impl().Handle, L"");
 }
 
+std::string TMemo::SelText() const {
+    HWND Edit = Impl().Handle;
+    DWORD Start = 0;
+    DWORD End = 0;
+    ::SendMessageW(Edit, EM_GETSEL, reinterpret_cast<WPARAM>(&Start),
+                   reinterpret_cast<LPARAM>(&End));
+    std::wstring Text(static_cast<std::size_t>(::GetWindowTextLengthW(Edit)) + 1, L'\0');
+    Text.resize(static_cast<std::size_t>(
+        ::GetWindowTextW(Edit, Text.data(), static_cast<int>(Text.size()))));
+    if (Start > End || End > Text.size()) return {};
+    std::string Selected = detail::WideToUtf8(std::wstring_view(Text).substr(Start, End - Start));
+    std::size_t Out = 0; // "\r\n" as "\n", in place
+    for (std::size_t I = 0; I < Selected.size(); ++I)
+        if (Selected[I] != '\r' || I + 1 == Selected.size() || Selected[I + 1] != '\n')
+            Selected[Out++] = Selected[I];
+    Selected.resize(Out);
+    return Selected;
+}
+
 void TMemo::AppendLines(std::string_view Lines) {
     if (Lines.empty()) return;
     HWND Edit = Impl().Handle;

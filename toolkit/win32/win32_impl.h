@@ -116,8 +116,8 @@ TControl::TImpl* ControlFromHandle(HWND Window);
 // The form whose native window is Window, or nullptr.
 TForm::TImpl* FormFromHandle(HWND Window);
 
-// Runs a handler called from a window procedure: an exception cannot travel through user32's
-// frames, so it is kept and rethrown by the message loop (RethrowPending).
+// Runs a callback of the test driver's from a window procedure: an exception cannot travel
+// through user32's frames, so it is kept and rethrown by the driver (RethrowPending).
 template <class F> void Guarded(F&& Handler) noexcept;
 void KeepException(std::exception_ptr Exception) noexcept;
 void RethrowPending();
