@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zantel {
@@ -77,8 +79,18 @@ TEST_F(WindowTest, OpensWithTheDefaultListAndTheFocusInTheInputBox) {
 // The frame, title bar included, sits in the middle of the work area (seen as such only where
 // a window manager draws a frame: under Wine, or openbox on X).
 TEST_F(WindowTest, TheFrameIsCentredOnTheWorkArea) {
-    const zt::TRect Frame = zt::FrameBounds(*Form);
     const zt::TRect Area = zt::WorkArea();
+    const auto Centred = [&](const zt::TRect& Frame) {
+        return Frame.Height > Form->ClientHeight() &&
+               std::abs((2 * Frame.Left + Frame.Width) - (2 * Area.Left + Area.Width)) <= 1 &&
+               std::abs((2 * Frame.Top + Frame.Height) - (2 * Area.Top + Area.Height)) <= 1;
+    };
+    // A window manager frames the window a moment after it is shown.
+    for (int Wait = 0; Wait < 300 && !Centred(zt::FrameBounds(*Form)); ++Wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        zt::ProcessEvents();
+    }
+    const zt::TRect Frame = zt::FrameBounds(*Form);
     EXPECT_GT(Frame.Height, Form->ClientHeight());
     EXPECT_LE(std::abs((2 * Frame.Left + Frame.Width) - (2 * Area.Left + Area.Width)), 1);
     EXPECT_LE(std::abs((2 * Frame.Top + Frame.Height) - (2 * Area.Top + Area.Height)), 1);
