@@ -158,6 +158,14 @@ LRESULT CALLBACK TForm::TImpl::WindowProc(HWND Window, UINT Message, WPARAM WPar
 LRESULT TForm::TImpl::OnMessage(HWND Native, UINT Message, WPARAM WParam, LPARAM LParam) {
     switch (Message) {
     case WM_COMMAND:
+        if (HIWORD(WParam) == EN_CHANGE && LParam) {
+            // A wrap switch left out because no line was wide may be due now.
+            if (auto* Memo = dynamic_cast<TMemoImpl*>(
+                    detail::ControlFromHandle(reinterpret_cast<HWND>(LParam)));
+                Memo && Memo->ShownWrap != Memo->WordWrap)
+                PostStyleUpdate();
+            return 0;
+        }
         if (HIWORD(WParam) == BN_CLICKED && LParam) {
             TControl::TImpl* Control = detail::ControlFromHandle(reinterpret_cast<HWND>(LParam));
             if (auto* Button = Control ? dynamic_cast<TButton*>(Control->Control) : nullptr) {
