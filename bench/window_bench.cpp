@@ -164,6 +164,30 @@ int main(int argc, char** argv) {
                     IdleMiB, StartMiB, HeldMiB, StartMiB + 3 * HeldMiB);
     }
 
+    // A list with a bad line: its box opens while the input box is switched to no wrap, the
+    // switch being left out when no line is wider than the box.
+    Form1->Memo1.SetText(List + "bad line\n");
+    testing::ProcessEvents();
+    {
+        std::size_t Boxes = 0;
+        Report("click Optimizar, one bad line", Time(Runs, [&] {
+                   Boxes +=
+                       testing::AnswerMessageBoxes([&] { testing::Click(Form1->Button2); }).size();
+               }));
+        std::printf("  %zu error boxes\n", Boxes);
+    }
+    Form1->Memo1.SetText(List);
+    testing::ProcessEvents();
+    Report("Memo1 unwrapped and wrapped", Time(Runs, [] {
+               Form1->Memo1.SetWordWrap(false);
+               testing::ProcessEvents();
+               Form1->Memo1.SetWordWrap(true);
+               testing::ProcessEvents();
+           }));
+    // What each idle moment costs once a command's memory has been given back.
+    SettleIdle();
+    Report("give back, nothing left", Time(Runs, [] { GiveBackFreeMemory(); }));
+
     // Where a click's time goes: each step of Optimizar on its own, in the order a click runs
     // them, with Memo2 holding the previous result as it does after a click.
     std::printf("Optimizar step by step:\n");

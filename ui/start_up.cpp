@@ -76,7 +76,9 @@ void ShowException(std::exception_ptr Exception) {
 // within a command that memory is kept by the heap and reused, and the heap's first stretch
 // is backed by huge pages (2 MiB per page fault). Only the pages a text reaches are ever
 // touched: the stretch costs address space, not memory. Measured by bench/window_bench on a
-// 1M-line list: see GAIN below.
+// 1M-line list, memory given back when idle either way: a click on Optimizar 0.22 s against
+// 0.24 s without them (the output box filled in 0.071 s against 0.093 s); with memory kept,
+// 0.19 s against 0.28 s.
 void KeepLargeBuffers() {
 #if ZANTEL_GLIBC_MALLOC && defined(MADV_HUGEPAGE)
     constexpr std::size_t Stretch = std::size_t{1} << 29;
@@ -94,6 +96,11 @@ void KeepLargeBuffers() {
 #endif
 }
 
+// Once a command is done, the heap still holds the buffers it freed: after Optimizar on a
+// 1M-line list the process stayed at 256 to 262 MiB; given back, 146 to 155 MiB (start-up
+// 43 MiB plus 44 MiB of text in the two boxes). It costs the next click the first touch of
+// its pages again (0.19 s to 0.22 s at best), and an idle moment with nothing left to give
+// back well under a millisecond.
 void GiveBackFreeMemory() {
 #if ZANTEL_GLIBC_MALLOC
     ::malloc_trim(0);

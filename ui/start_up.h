@@ -15,8 +15,8 @@ void PrepareApplication(TApplication& App);
 // command, the heap's first stretch under huge pages.
 void KeepLargeBuffers();
 
-// Gives the heap's free memory back to the system (glibc; nothing elsewhere). Cheap when there
-// is nothing to give back.
+// Gives the heap's free memory back to the system (glibc; nothing elsewhere); the program runs
+// it whenever the loop is idle. Cheap when there is nothing to give back.
 void GiveBackFreeMemory();
 
 } // namespace zantel

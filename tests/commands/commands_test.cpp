@@ -1,4 +1,5 @@
 #include "commands.h"
+#include "test_lists.h"
 
 #include <gtest/gtest.h>
 
@@ -55,16 +56,7 @@ struct CommandCase {
 
 TEST(Commands, OptimiseAndInvertWriteOneLinePerRange) {
     const CommandCase Cases[] = {
-        {"default input",
-         "# Isto é apenas um exemplo:\n192.168.0.0/16\n10.0.0.0 - 10.255.255.255\n127.0.0.1\n"
-         "127.0.0.2\n127.0.0.3\n127.0.0.4\n127.0.0.5",
-         "10.0.0.0 - 10.255.255.255\n"
-         "127.0.0.1 - 127.0.0.5\n"
-         "192.168.0.0 - 192.168.255.255\n",
-         "0.0.0.0 - 9.255.255.255\n"
-         "11.0.0.0 - 127.0.0.0\n"
-         "127.0.0.6 - 192.167.255.255\n"
-         "192.169.0.0 - 255.255.255.255\n"},
+        {"default input", test::DefaultList, test::DefaultOptimised, test::DefaultInverted},
         {"blank and comment lines only", "\n  # nothing\n\t\n#10.0.0.1\n", "", ""},
         {"empty input", "", "", ""},
         {"whole space", "0.0.0.0/0", "0.0.0.0 - 255.255.255.255\n", ""},

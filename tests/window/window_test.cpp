@@ -1,6 +1,7 @@
 // The main window driven as a person drives it: real key presses and clicks, the error boxes
 // found, read and answered, and the result read back from the output box.
 #include "Unit1.h"
+#include "test_lists.h"
 #include "toolkit.h"
 #include "toolkit_testing.h"
 
@@ -21,14 +22,8 @@ namespace {
 
 namespace zt = zantel::testing;
 
-const char* const DefaultOptimised = "10.0.0.0 - 10.255.255.255\n"
-                                     "127.0.0.1 - 127.0.0.5\n"
-                                     "192.168.0.0 - 192.168.255.255\n";
-
-const char* const DefaultInverted = "0.0.0.0 - 9.255.255.255\n"
-                                    "11.0.0.0 - 127.0.0.0\n"
-                                    "127.0.0.6 - 192.167.255.255\n"
-                                    "192.169.0.0 - 255.255.255.255\n";
+using test::DefaultInverted;
+using test::DefaultOptimised;
 
 class WindowTest : public ::testing::Test {
 protected:
@@ -70,6 +65,7 @@ TEST_F(WindowTest, OpensWithTheDefaultListAndTheFocusInTheInputBox) {
     EXPECT_EQ(Form->Memo1.Line(0), "# Isto \xC3\xA9 apenas um exemplo:");
     EXPECT_EQ(Form->Memo1.Line(7), "127.0.0.5");
     EXPECT_EQ(Form->Memo1.Text(), DefaultInputText);
+    EXPECT_EQ(Form->Memo1.Text(), test::DefaultList);
     EXPECT_EQ(Form->Memo2.LineCount(), 0u);
     EXPECT_EQ(zt::FocusedControl(*Form), &Form->Memo1);
     EXPECT_TRUE(Form->Memo1.Focused());

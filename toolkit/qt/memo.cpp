@@ -8,7 +8,6 @@
 // Short texts keep one block per line, so that ordinary editing is exactly Qt's own.
 #include "qt_impl.h"
 
-#include <QFontMetricsF>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTextBlock>
@@ -220,55 +219,8 @@ protected:
 
 struct TMemoImpl final : TControl::TImpl {
     explicit TMemoImpl(TMemoEdit* NativeEdit) : TImpl(NativeEdit), Edit(NativeEdit) {
-        QObject::connect(Edit->document(), &QTextDocument::contentsChange, Edit, [this] {
-            LineStarts.reset();
-            // A wrap switch left out because no line was wide may be due now.
-            if (ShownWrap() != WordWrap) ScheduleWrapUpdate();
-        });
-    }
-
-    bool ShownWrap() const { return Edit->lineWrapMode() != QPlainTextEdit::NoWrap; }
-
-    // Applies WordWrap when the window next handles its events, once however often it is set.
-    void ScheduleWrapUpdate() {
-        if (WrapUpdatePending) return;
-        WrapUpdatePending = true;
-        QTimer::singleShot(0, Edit, [this] {
-            WrapUpdatePending = false;
-            // When no line is wider than the box, wrapped and unwrapped look the same: the
-            // switch, a full layout of the text, is left out.
-            if (ShownWrap() != WordWrap && AnyLineWiderThanBox())
-                Edit->setLineWrapMode(WordWrap ? QPlainTextEdit::WidgetWidth
-                                               : QPlainTextEdit::NoWrap);
-        });
-    }
-
-    // Whether some line is too wide for the box (and so wraps when wrapping is on). ASCII lines
-    // are bounded by their length times the widest ASCII character, and only those that may not
-    // fit are measured.
-    bool AnyLineWiderThanBox() const {
-        const QTextDocument& Document = *Edit->document();
-        const QFontMetricsF Metrics(Edit->font());
-        const qreal Room = Edit->viewport()->width() - 2 * Document.documentMargin() - 1;
-        qreal WidestAscii = 0;
-        for (char16_t Code = 0x20; Code < 0x7F; ++Code)
-            WidestAscii = std::max(WidestAscii, Metrics.horizontalAdvance(QChar(Code)));
-        for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next()) {
-            const QString Text = Block.text();
-            for (qsizetype Start = 0; Start <= Text.size();) {
-                qsizetype End = Text.indexOf(QChar::LineSeparator, Start);
-                if (End < 0) End = Text.size();
-                const QStringView Line = QStringView(Text).mid(Start, End - Start);
-                if (static_cast<qreal>(Line.size()) * WidestAscii > Room) {
-                    const bool Ascii = std::all_of(Line.begin(), Line.end(), [](QChar Char) {
-                        return Char.unicode() >= 0x20 && Char.unicode() < 0x7F;
-                    });
-                    if (!Ascii || Metrics.horizontalAdvance(Line.toString()) > Room) return true;
-                }
-                Start = End + 1;
-            }
-        }
-        return false;
+        QObject::connect(Edit->document(), &QTextDocument::contentsChange, Edit,
+                         [this] { LineStarts.reset(); });
     }
 
     // The document position of each line's first character, built when first asked for.
@@ -331,10 +283,19 @@ TScrollStyle TMemo::ScrollBars() const {
 void TMemo::SetWordWrap(bool WordWrap) {
     // Lines here are the typed lines whatever the wrapping, so wrapping is only a look: it is
     // applied when the window next handles its events. Switching it off and on again within
-    // one command then costs no relayout of a long text.
+    // one command then costs nothing. Across an error box the switch is made, as the box's
+    // loop handles events: the edit lays out only the blocks in view, so off and on again
+    // cost 6 ms on a 1M-line list (bench/window_bench): less than a scan for a line wide
+    // enough to wrap (21 to 30 ms), so the switch is made whatever the lines.
     TMemoImpl& Memo = MemoImpl(*this);
     Memo.WordWrap = WordWrap;
-    Memo.ScheduleWrapUpdate();
+    if (Memo.WrapUpdatePending) return;
+    Memo.WrapUpdatePending = true;
+    QTimer::singleShot(0, Memo.Edit, [&Memo] {
+        Memo.WrapUpdatePending = false;
+        const auto Mode = Memo.WordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap;
+        if (Memo.Edit->lineWrapMode() != Mode) Memo.Edit->setLineWrapMode(Mode);
+    });
 }
 
 bool TMemo::WordWrap() const {
@@ -347,14 +308,7 @@ std::string TMemo::Text() const {
 }
 
 void TMemo::SetText(std::string_view Text) {
-    TMemoImpl& Memo = MemoImpl(*this);
-    // A new text takes the wrap as set, while the box is empty and the switch costs nothing.
-    if (Memo.ShownWrap() != Memo.WordWrap) {
-        Memo.Edit->clear();
-        Memo.Edit->setLineWrapMode(Memo.WordWrap ? QPlainTextEdit::WidgetWidth
-                                                 : QPlainTextEdit::NoWrap);
-    }
-    SetEditText(*Memo.Edit, Text);
+    SetEditText(*MemoImpl(*this).Edit, Text);
 }
 
 std::size_t TMemo::LineCount() const {
