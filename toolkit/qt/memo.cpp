@@ -5,7 +5,10 @@
 // kept as blocks of BlockLines lines each, the lines within a block parted by U+2028 (line
 // separator), which the edit box shows as a line break like any other. Both separators are
 // line breaks to this class: Text turns each into "\n", and LineCount and Line count both.
-// Short texts keep one block per line, so that ordinary editing is exactly Qt's own.
+// Short texts keep one block per line, so that ordinary editing is exactly Qt's own. Measured
+// by bench/window_bench on a 1M-line list, against one block per line: the paste 0.2 s against
+// 4.3 s, a click on Optimizar 0.44 s against 3.8 s (the output box filled in 0.15 s against
+// 4.8 s), 144 MiB when idle against 395 MiB.
 #include "qt_impl.h"
 
 #include <QMimeData>
