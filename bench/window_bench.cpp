@@ -1,22 +1,27 @@
 // The window under a long list: pastes a list into the input box, then times a click on each
 // command until its result is in the output box, as a person would wait for it.
-//   window_bench [LIST]   LIST: a file of input lines; without it, a 1M-line mixed list is made.
+//   window_bench [--plain-heap] [--keep-memory] [LIST]
+// LIST: a file of input lines; without it, a 1M-line mixed list is made. The window runs with
+// the program's own process settings (ui/start_up.h), less those named, to measure each:
+// --plain-heap without the heap settings, --keep-memory without memory given back when idle.
 // Without a display, run it with QT_QPA_PLATFORM=offscreen.
 #include "Unit1.h"
 #include "commands.h"
+#include "list_generator.h"
 #include "range_list_optimiser.h"
 #include "range_list_reader.h"
+#include "start_up.h"
 #include "toolkit.h"
 #include "toolkit_testing.h"
 
 #include <algorithm>
 #include <chrono>
-#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -25,38 +30,32 @@ namespace {
 using namespace zantel;
 using TClock = std::chrono::steady_clock;
 
-// A reproducible list of singles, prefix blocks and short ranges (splitmix64).
+// The generator's mixed list (singles, prefix blocks, short ranges), as bench/run.sh makes it.
 std::string MakeList(std::size_t Lines) {
-    std::uint64_t State = 20240601;
-    auto Next = [&State] {
-        std::uint64_t Z = (State += 0x9E3779B97F4A7C15u);
-        Z = (Z ^ (Z >> 30)) * 0xBF58476D1CE4E5B9u;
-        Z = (Z ^ (Z >> 27)) * 0x94D049BB133111EBu;
-        return Z ^ (Z >> 31);
-    };
-    auto Quad = [](std::uint32_t A) {
-        return std::to_string(A >> 24) + '.' + std::to_string((A >> 16) & 0xFF) + '.' +
-               std::to_string((A >> 8) & 0xFF) + '.' + std::to_string(A & 0xFF);
-    };
+    bench::TRandom Random{20240601};
     std::string Text;
     Text.reserve(Lines * 20);
-    for (std::size_t Index = 0; Index < Lines; ++Index) {
-        const auto Address = static_cast<std::uint32_t>(Next() >> 32);
-        const auto Roll = Next() % 100;
-        if (Roll < 60) {
-            Text += Quad(Address);
-        } else if (Roll < 85) {
-            const auto Length = static_cast<unsigned>(20 + Next() % 13);
-            const std::uint32_t Mask = Length == 32 ? 0 : 0xFFFFFFFFu >> Length;
-            Text += Quad(Address & ~Mask) + '/' + std::to_string(Length);
-        } else {
-            const std::uint64_t Last = std::uint64_t{Address} + 1 + Next() % 1023;
-            Text += Quad(Address) + " - " +
-                    Quad(static_cast<std::uint32_t>(std::min<std::uint64_t>(Last, 0xFFFFFFFFu)));
-        }
-        Text += '\n';
-    }
+    for (std::size_t Index = 0; Index < Lines; ++Index)
+        Text += bench::ItemText(bench::MakeMixed(Random));
     return Text;
+}
+
+// The process's resident memory in MiB (Linux), or -1 where it cannot be read.
+double ResidentMiB() {
+    std::ifstream Status("/proc/self/status");
+    std::string Line;
+    while (std::getline(Status, Line))
+        if (Line.rfind("VmRSS:", 0) == 0) return std::stod(Line.substr(6)) / 1024;
+    return -1;
+}
+
+// Waits until the loop has been idle a moment, as a person looking at the result does.
+void SettleIdle() {
+    const auto End = TClock::now() + std::chrono::milliseconds(300);
+    while (TClock::now() < End) {
+        testing::ProcessEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 double Seconds(TClock::duration Duration) {
@@ -95,11 +94,23 @@ void Report(const char* What, TFigures Figures) {
 } // namespace
 
 int main(int argc, char** argv) {
+    bool PlainHeap = false;
+    bool KeepMemory = false;
+    const char* ListFile = nullptr;
+    for (int Index = 1; Index < argc; ++Index) {
+        const std::string Argument = argv[Index];
+        if (Argument == "--plain-heap")
+            PlainHeap = true;
+        else if (Argument == "--keep-memory")
+            KeepMemory = true;
+        else
+            ListFile = argv[Index];
+    }
     std::string List;
-    if (argc > 1) {
-        std::ifstream File(argv[1], std::ios::binary);
+    if (ListFile) {
+        std::ifstream File(ListFile, std::ios::binary);
         if (!File) {
-            std::fprintf(stderr, "window_bench: cannot read %s\n", argv[1]);
+            std::fprintf(stderr, "window_bench: cannot read %s\n", ListFile);
             return 2;
         }
         List.assign(std::istreambuf_iterator<char>(File), std::istreambuf_iterator<char>());
@@ -107,15 +118,20 @@ int main(int argc, char** argv) {
         List = MakeList(1000000);
     }
 
-    TApplication App(argc, argv);
-    std::string Reason;
-    if (!App.Initialize(Reason)) {
-        std::fprintf(stderr, "window_bench: %s\n", Reason.c_str());
+    int QtArgc = 1; // the options above are the benchmark's own
+    TApplication App(QtArgc, argv);
+    if (!PlainHeap) KeepLargeBuffers();
+    if (!KeepMemory) App.OnIdle = GiveBackFreeMemory;
+    if (!App.Initialize()) {
+        std::fprintf(stderr, "window_bench: no window system to run on\n");
         return 1;
     }
+    std::printf("heap settings %s, memory given back when idle: %s\n", PlainHeap ? "off" : "on",
+                KeepMemory ? "no" : "yes");
     App.CreateForm(Form1);
     Form1->Show();
-    testing::ProcessEvents();
+    SettleIdle();
+    const double StartMiB = ResidentMiB();
 
     constexpr int Runs = 3;
     Report("paste the list into Memo1", Time(Runs, [&] {
@@ -137,7 +153,40 @@ int main(int argc, char** argv) {
                        testing::AnswerMessageBoxes([&] { testing::Click(*Command.Button); }).size();
                }));
         std::printf("  %zu output lines, %zu error boxes\n", Form1->Memo2.LineCount(), Boxes);
+        // Memory once the loop is idle after the command, against what the boxes hold.
+        SettleIdle();
+        const double IdleMiB = ResidentMiB();
+        const double HeldMiB =
+            static_cast<double>(Form1->Memo1.Text().size() + Form1->Memo2.Text().size()) /
+            (1024 * 1024);
+        std::printf("  idle: %.0f MiB resident; goal: start-up %.0f MiB + 3 x %.0f MiB of text "
+                    "= %.0f MiB\n",
+                    IdleMiB, StartMiB, HeldMiB, StartMiB + 3 * HeldMiB);
     }
+
+    // A list with a bad line: its box opens while the input box is switched to no wrap, the
+    // switch being left out when no line is wider than the box.
+    Form1->Memo1.SetText(List + "bad line\n");
+    testing::ProcessEvents();
+    {
+        std::size_t Boxes = 0;
+        Report("click Optimizar, one bad line", Time(Runs, [&] {
+                   Boxes +=
+                       testing::AnswerMessageBoxes([&] { testing::Click(Form1->Button2); }).size();
+               }));
+        std::printf("  %zu error boxes\n", Boxes);
+    }
+    Form1->Memo1.SetText(List);
+    testing::ProcessEvents();
+    Report("Memo1 unwrapped and wrapped", Time(Runs, [] {
+               Form1->Memo1.SetWordWrap(false);
+               testing::ProcessEvents();
+               Form1->Memo1.SetWordWrap(true);
+               testing::ProcessEvents();
+           }));
+    // What each idle moment costs once a command's memory has been given back.
+    SettleIdle();
+    Report("give back, nothing left", Time(Runs, [] { GiveBackFreeMemory(); }));
 
     // Where a click's time goes: each step of Optimizar on its own, in the order a click runs
     // them, with Memo2 holding the previous result as it does after a click.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -78,6 +79,8 @@ public:
     std::size_t LineCount() const;
     std::string Line(std::size_t Index) const;
     void Clear();
+    // The selected text, lines joined by "\n". Ctrl+A selects the whole text.
+    std::string SelText() const;
     // Appends one or more lines, each given with its line break ("a\nb\n"), in one edit.
     void AppendLines(std::string_view Lines);
     void Add(std::string_view Line) { AppendLines(std::string(Line) + '\n'); }
@@ -91,6 +94,8 @@ public:
     void SetCaption(std::string_view Caption);
     std::string Caption() const;
 
+    // Runs on the window's thread. An exception it throws goes to the application's
+    // HandleException (TApplication): the program goes on.
     TNotifyEvent OnClick;
 };
 
@@ -138,7 +143,20 @@ private:
     std::vector<TControl*> FControls;
 };
 
-// The application object: set up, title, main form, message loop.
+// Why the window system cannot be reached.
+struct TStartFailure {
+    enum TKind {
+        NoDisplay,       // none is named (no DISPLAY or WAYLAND_DISPLAY)
+        DisplayUnusable, // the one named could not be opened; Display says which
+        SystemRefused,   // the window system refused to set up the program; Code says why
+    };
+    TKind Kind = NoDisplay;
+    std::string Display;
+    unsigned long Code = 0;
+};
+
+// The application object: set up, title, main form, message loop. Forms show the program's
+// main icon: the image resource MAINICON that the program's build gives it (ui/CMakeLists.txt).
 class TApplication {
 public:
     TApplication(int& Argc, char** Argv);
@@ -146,8 +164,12 @@ public:
     TApplication& operator=(const TApplication&) = delete;
     ~TApplication();
 
-    // Connects to the window system. False when there is none; Reason then says why, in one line.
-    bool Initialize(std::string& Reason);
+    // Says why the window system cannot be reached; the program words it. Set before Initialize.
+    std::function<void(const TStartFailure&)> OnStartFailure;
+    // Connects to the window system. When it cannot, OnStartFailure is called and the result is
+    // false; where the window system gives no way back (Qt, once its display fails to open),
+    // the process ends with status 1 right after OnStartFailure.
+    bool Initialize();
     // The text of the taskbar button.
     void SetTitle(std::string_view Title);
     std::string Title() const;
@@ -164,6 +186,16 @@ public:
     // Shows the main form and runs the message loop until it is closed; the exit code.
     int Run();
 
+    // Called each time the loop has handled every pending event, before it waits for more.
+    TNotifyEvent OnIdle;
+
+    // One rule for every backend: an exception thrown by an event handler (OnClick) does not
+    // end the program. It is handed to OnException when set, else shown in an error box (the
+    // exception's what(), caption the title, MB_ICONERROR) owned by the main form; then the
+    // loop goes on with the window as the handler left it.
+    std::function<void(std::exception_ptr)> OnException;
+    void HandleException(std::exception_ptr Exception) noexcept;
+
     struct TImpl;
     TImpl& Impl() const noexcept { return *FImpl; }
 
@@ -175,12 +207,21 @@ private:
 // The one application object, set while a TApplication exists.
 extern TApplication* Application;
 
-// The error box's style bits, with the values of the Windows user interface.
-#ifndef MB_ICONERROR
+// The error box's style bits and answer, with the values of the Windows user interface, named
+// here whether or not <windows.h> came first: its macros of the same names are set aside while
+// these are declared, and stand for the same values after.
+#pragma push_macro("MB_OK")
+#pragma push_macro("MB_ICONERROR")
+#pragma push_macro("IDOK")
+#undef MB_OK
+#undef MB_ICONERROR
+#undef IDOK
 inline constexpr unsigned MB_OK = 0x00000000;
 inline constexpr unsigned MB_ICONERROR = 0x00000010;
 inline constexpr int IDOK = 1;
-#endif
+#pragma pop_macro("IDOK")
+#pragma pop_macro("MB_ICONERROR")
+#pragma pop_macro("MB_OK")
 
 // Shows a message box and returns when the user dismisses it (IDOK for the OK button). With an
 // Owner, the owner takes no input while the box is open.

@@ -12,18 +12,30 @@
 
 namespace zantel::testing {
 
-// Handles pending window-system events, including those posted by earlier presses and clicks.
+// Handles pending window-system events, including those posted by earlier presses and clicks,
+// then runs the application's OnIdle as the loop does before it waits.
 void ProcessEvents();
 
-// Presses and releases one key on the focused control: '\t' Tab, '\r' Enter, or a letter;
-// with Alt held when Alt is true.
+// Presses and releases one key where the keyboard focus is: '\t' Tab, '\r' Enter, '\x1b'
+// Esc, or a letter; with Alt held when Alt is true.
 void PressKey(char Key, bool Alt = false);
+// The same with Ctrl held (Ctrl+A: Key 'a').
+void PressCtrlKey(char Key);
 
 // Types text into the focused control, one key press per character; '\n' presses Enter.
 void TypeText(std::string_view Text);
 
-// A left mouse click at the centre of the control.
+// A left mouse click at the centre of the control. As a window manager does, the click first
+// makes the control's window the active one, also while a modal box keeps it from input.
 void Click(TControl& Control);
+
+// Where the form's frame (title bar and border included) and the desktop's work area are, in
+// screen pixels.
+struct TRect {
+    int Left = 0, Top = 0, Width = 0, Height = 0;
+};
+TRect FrameBounds(const TForm& Form);
+TRect WorkArea();
 
 // The control of Form that has the keyboard focus, or nullptr.
 TControl* FocusedControl(const TForm& Form);

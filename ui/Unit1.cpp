@@ -1,7 +1,5 @@
 #include "Unit1.h"
 
-#include "range_list_reader.h"
-
 namespace zantel {
 
 TForm1* Form1 = nullptr;
@@ -14,17 +12,6 @@ const char* const DefaultInputText = "# Isto é apenas um exemplo:\n"
                                      "127.0.0.3\n"
                                      "127.0.0.4\n"
                                      "127.0.0.5";
-
-// The input box's text, taken once per read and split in place. The error boxes are modal,
-// so nothing can edit the box while its lines are being read.
-struct TForm1::TInputSnapshot final : TInputLines {
-    std::string Text;
-    TTextLines Lines;
-
-    explicit TInputSnapshot(std::string InputText) : Text(std::move(InputText)), Lines(Text) {}
-    std::size_t size() const override { return Lines.size(); }
-    std::string_view operator[](std::size_t Index) const override { return Lines[Index]; }
-};
 
 TForm1::TForm1() : Memo1(*this), Button2(*this), Memo2(*this), Button1(*this) {
     SetCaption("zantel");
@@ -68,20 +55,19 @@ void TForm1::Button1Click() {
     RunInvert(*this);
 }
 
-const TInputLines& TForm1::BeginInput() {
-    // Lines as typed, not as wrapped on screen.
+std::string TForm1::BeginInput() {
+    // Lines as typed, not as wrapped on screen. The error boxes are modal, so nothing can edit
+    // the box while its text is being read.
     Memo1.SetWordWrap(false);
-    Input = std::make_unique<TInputSnapshot>(Memo1.Text());
-    return *Input;
+    return Memo1.Text();
 }
 
 void TForm1::EndInput() noexcept {
-    Input.reset();
     Memo1.SetWordWrap(true);
 }
 
-void TForm1::ReportLineError(std::size_t LineNumber) {
-    MessageBoxA(this, LineErrorText(LineNumber).c_str(), ErrorBoxCaption, MB_ICONERROR);
+void TForm1::ShowError(const std::string& Text) {
+    MessageBoxA(this, Text.c_str(), ErrorBoxCaption, MB_ICONERROR);
 }
 
 void TForm1::ClearOutput() {

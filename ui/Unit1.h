@@ -4,7 +4,6 @@
 #include "commands.h"
 #include "toolkit.h"
 
-#include <memory>
 #include <string>
 
 namespace zantel {
@@ -23,14 +22,11 @@ public:
     ~TForm1() override;
 
 private:
-    const TInputLines& BeginInput() override;
+    std::string BeginInput() override;
     void EndInput() noexcept override;
-    void ReportLineError(std::size_t LineNumber) override;
+    void ShowError(const std::string& Text) override;
     void ClearOutput() override;
     void AppendOutput(std::string_view Lines) override;
-
-    struct TInputSnapshot;
-    std::unique_ptr<TInputSnapshot> Input; // set between BeginInput and EndInput
 };
 
 // The main window, created at start-up and alive until the program ends.

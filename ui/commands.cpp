@@ -5,27 +5,44 @@
 #include "range_list_optimiser.h"
 #include "range_list_reader.h"
 
+#include <new>
+
 namespace zantel {
 
-namespace detail {
+namespace {
 
 TRangeList ReadInput(TCommandWindow& Window) {
     struct TEndInput {
         TCommandWindow& Window;
         ~TEndInput() { Window.EndInput(); }
     } EndInput{Window};
+    const std::string Text = Window.BeginInput();
     TRangeList List;
-    ReadRangeList(Window.BeginInput(), List,
-                  [&](std::size_t LineNumber) { Window.ReportLineError(LineNumber); });
+    ReadRangeList(TTextLines(Text), List,
+                  [&](std::size_t LineNumber) { Window.ShowError(LineErrorText(LineNumber)); });
     return List;
 }
 
-void ShowResult(TCommandWindow& Window, const TRangeList& List) {
-    Window.ClearOutput();
-    if (!List.empty()) Window.AppendOutput(FormatRangeLines(List));
+template <class TCompute> void RunCommand(TCommandWindow& Window, TCompute&& Compute) {
+    bool OutputTouched = false;
+    try {
+        std::string Lines;
+        {
+            TRangeList List = ReadInput(Window);
+            Compute(List);
+            Lines = FormatRangeLines(List);
+        } // the list is released before the output box takes the result's text
+        OutputTouched = true;
+        Window.ClearOutput();
+        if (!Lines.empty()) Window.AppendOutput(Lines);
+    } catch (const std::bad_alloc&) {
+        // Everything the command held is released by now, so the box has memory to show.
+        if (OutputTouched) Window.ClearOutput();
+        Window.ShowError(OutOfMemoryText);
+    }
 }
 
-} // namespace detail
+} // namespace
 
 std::string LineErrorText(std::size_t LineNumber) {
     return "Erro na linha " + std::to_string(LineNumber);
@@ -41,16 +58,14 @@ std::string FormatRangeLines(const TRangeList& List) {
 }
 
 void RunOptimize(TCommandWindow& Window) {
-    TRangeList List = detail::ReadInput(Window);
-    OptimizeRangeList(List);
-    detail::ShowResult(Window, List);
+    RunCommand(Window, [](TRangeList& List) { OptimizeRangeList(List); });
 }
 
 void RunInvert(TCommandWindow& Window) {
-    TRangeList List = detail::ReadInput(Window);
-    OptimizeRangeList(List);
-    InvertRangeList(List);
-    detail::ShowResult(Window, List);
+    RunCommand(Window, [](TRangeList& List) {
+        OptimizeRangeList(List);
+        InvertRangeList(List);
+    });
 }
 
 } // namespace zantel

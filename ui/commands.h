@@ -10,39 +10,34 @@
 
 namespace zantel {
 
-// The input lines as the reader takes them: count once, then each line by index. A line's view
-// stays valid until the next line is fetched.
-class TInputLines {
-public:
-    virtual ~TInputLines() = default;
-    virtual std::size_t size() const = 0;
-    virtual std::string_view operator[](std::size_t Index) const = 0;
-};
-
 // What a command needs of the window.
 class TCommandWindow {
 public:
     virtual ~TCommandWindow() = default;
 
-    // Starts reading the input box. The lines stay as they are until EndInput.
-    virtual const TInputLines& BeginInput() = 0;
+    // Starts reading the input box: its text, lines as typed. The box stays as it is until
+    // EndInput, which follows every BeginInput, also one that throws.
+    virtual std::string BeginInput() = 0;
     virtual void EndInput() noexcept = 0;
-    // Shows the error box for one line and returns once the user has dismissed it.
-    virtual void ReportLineError(std::size_t LineNumber) = 0;
+    // Shows the error box with Text and returns once the user has dismissed it.
+    virtual void ShowError(const std::string& Text) = 0;
     virtual void ClearOutput() = 0;
     // Appends output lines, each ending in a line break, in one go.
     virtual void AppendOutput(std::string_view Lines) = 0;
 };
 
-// The error box's texts.
+// The error boxes' texts.
 inline constexpr const char* ErrorBoxCaption = "zantel";
 std::string LineErrorText(std::size_t LineNumber); // "Erro na linha N"
+inline constexpr const char* OutOfMemoryText = "Memória insuficiente";
 
 // One "a.b.c.d - e.f.g.h\n" line per entry, in list order.
 std::string FormatRangeLines(const TRangeList& List);
 
 // Reads the input (each bad line reported as it is met), optimises and, for Invert, inverts;
-// only then is the output box cleared and given the result.
+// only then is the output box cleared and given the result. When memory runs out, one error
+// box says so (OutOfMemoryText) and the output box keeps the previous result, or is left
+// empty if it was already being refilled: never a part of a result.
 void RunOptimize(TCommandWindow& Window);
 void RunInvert(TCommandWindow& Window);
 

@@ -1,8 +1,9 @@
 #include "commands.h"
-#include "range_list_reader.h"
+#include "test_lists.h"
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -17,19 +18,19 @@ public:
     std::string Output = "old result\n";
     std::vector<std::string> Events;
     bool ThrowOnReport = false;
+    // Memory runs out at this call ("begin" or "append"), as a real window's copy of its text
+    // or its output box's growth would fail.
+    std::string OutOfMemoryAt;
 
-    const TInputLines& BeginInput() override {
+    std::string BeginInput() override {
         Events.push_back("begin");
-        Snapshot = std::make_unique<TSnapshot>(Input, Events);
-        return *Snapshot;
+        if (OutOfMemoryAt == "begin") throw std::bad_alloc();
+        return Input;
     }
-    void EndInput() noexcept override {
-        Events.push_back("end");
-        Snapshot.reset();
-    }
-    void ReportLineError(std::size_t LineNumber) override {
+    void EndInput() noexcept override { Events.push_back("end"); }
+    void ShowError(const std::string& Text) override {
         // The box shows while the previous result is still in the output box.
-        Events.push_back(LineErrorText(LineNumber) + " | output: " + Output);
+        Events.push_back(Text + " | output: " + Output);
         if (ThrowOnReport) throw std::runtime_error("window gone");
     }
     void ClearOutput() override {
@@ -38,19 +39,12 @@ public:
     }
     void AppendOutput(std::string_view Lines) override {
         Events.push_back("append");
+        if (OutOfMemoryAt == "append") {
+            Output += Lines.substr(0, Lines.size() / 2); // a part went in before it failed
+            throw std::bad_alloc();
+        }
         Output += Lines;
     }
-
-private:
-    struct TSnapshot final : TInputLines {
-        TTextLines Lines;
-        std::vector<std::string>& Events;
-        TSnapshot(const std::string& Text, std::vector<std::string>& Log)
-            : Lines(Text), Events(Log) {}
-        std::size_t size() const override { return Lines.size(); }
-        std::string_view operator[](std::size_t Index) const override { return Lines[Index]; }
-    };
-    std::unique_ptr<TSnapshot> Snapshot;
 };
 
 struct CommandCase {
@@ -62,16 +56,7 @@ struct CommandCase {
 
 TEST(Commands, OptimiseAndInvertWriteOneLinePerRange) {
     const CommandCase Cases[] = {
-        {"default input",
-         "# Isto é apenas um exemplo:\n192.168.0.0/16\n10.0.0.0 - 10.255.255.255\n127.0.0.1\n"
-         "127.0.0.2\n127.0.0.3\n127.0.0.4\n127.0.0.5",
-         "10.0.0.0 - 10.255.255.255\n"
-         "127.0.0.1 - 127.0.0.5\n"
-         "192.168.0.0 - 192.168.255.255\n",
-         "0.0.0.0 - 9.255.255.255\n"
-         "11.0.0.0 - 127.0.0.0\n"
-         "127.0.0.6 - 192.167.255.255\n"
-         "192.169.0.0 - 255.255.255.255\n"},
+        {"default input", test::DefaultList, test::DefaultOptimised, test::DefaultInverted},
         {"blank and comment lines only", "\n  # nothing\n\t\n#10.0.0.1\n", "", ""},
         {"empty input", "", "", ""},
         {"whole space", "0.0.0.0/0", "0.0.0.0 - 255.255.255.255\n", ""},
@@ -121,6 +106,34 @@ TEST(Commands, InputIsReleasedWhenAReportFails) {
     EXPECT_THROW(RunOptimize(Window), std::runtime_error);
     EXPECT_EQ(Window.Events.back(), "end");
     EXPECT_EQ(Window.Output, "old result\n");
+}
+
+// Running out of memory is no bad line: one box says so, and no part of a result is shown.
+TEST(Commands, OutOfMemoryShowsOneBoxAndNoPartOfAResult) {
+    struct TCase {
+        const char* At;
+        std::vector<std::string> Events;
+        std::string Output;
+    };
+    const TCase Cases[] = {
+        // While the input is taken: the previous result stays.
+        {"begin", {"begin", "end", "Memória insuficiente | output: old result\n"}, "old result\n"},
+        // While the output box is refilled: it is left empty, not half filled.
+        {"append",
+         {"begin", "end", "clear", "append", "clear", "Memória insuficiente | output: "},
+         ""},
+    };
+    for (const TCase& Case : Cases) {
+        for (auto Run : {RunOptimize, RunInvert}) {
+            SCOPED_TRACE(Case.At);
+            TFakeWindow Window;
+            Window.Input = "10.0.0.1\n10.0.0.9\n";
+            Window.OutOfMemoryAt = Case.At;
+            EXPECT_NO_THROW(Run(Window));
+            EXPECT_EQ(Window.Events, Case.Events);
+            EXPECT_EQ(Window.Output, Case.Output);
+        }
+    }
 }
 
 } // namespace

@@ -4,14 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <string>
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     zantel::TApplication App(argc, argv);
-    std::string Reason;
-    if (!App.Initialize(Reason)) {
-        std::fprintf(stderr, "win32_window_tests: %s\n", Reason.c_str());
+    if (!App.Initialize()) {
+        std::fprintf(stderr, "win32_window_tests: no window system to run on\n");
         return 1;
     }
     return RUN_ALL_TESTS();

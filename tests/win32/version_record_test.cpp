@@ -1,6 +1,6 @@
 // The version record of the program files, read back through the version API as Windows
-// Explorer reads it. The files are named by ZANTEL_EXE_FILES, separated by ';' (the test
-// script names the i686 and the x86_64 zantel.exe).
+// Explorer reads it, and their main icon, as Explorer loads it. The files are named by
+// ZANTEL_EXE_FILES, separated by ';' (the test script names the i686 and the x86_64 zantel.exe).
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -53,6 +53,33 @@ public:
 private:
     std::vector<unsigned char> Data;
 };
+
+TEST(MainIconTest, EachProgramCarriesItsIconInEverySizeShown) {
+    const std::vector<std::wstring> Files = ExeFiles();
+    if (Files.empty()) GTEST_SKIP() << "ZANTEL_EXE_FILES names no program file";
+    for (const std::wstring& File : Files) {
+        SCOPED_TRACE(std::string(File.begin(), File.end()));
+        HMODULE Module = ::LoadLibraryExW(
+            File.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+        ASSERT_NE(Module, nullptr);
+        EXPECT_NE(::FindResourceW(Module, L"MAINICON", MAKEINTRESOURCEW(14)),
+                  nullptr); // RT_GROUP_ICON
+        for (const int Size : {16, 32, 48, 256}) {
+            HANDLE Icon = ::LoadImageW(Module, L"MAINICON", IMAGE_ICON, Size, Size, 0);
+            EXPECT_NE(Icon, nullptr) << Size;
+            ICONINFO Info{};
+            if (Icon && ::GetIconInfo(static_cast<HICON>(Icon), &Info)) {
+                BITMAP Bitmap{};
+                ::GetObjectW(Info.hbmColor ? Info.hbmColor : Info.hbmMask, sizeof Bitmap, &Bitmap);
+                EXPECT_EQ(Bitmap.bmWidth, Size);
+                if (Info.hbmColor) ::DeleteObject(Info.hbmColor);
+                if (Info.hbmMask) ::DeleteObject(Info.hbmMask);
+            }
+            if (Icon) ::DestroyIcon(static_cast<HICON>(Icon));
+        }
+        ::FreeLibrary(Module);
+    }
+}
 
 TEST(VersionRecordTest, EachProgramCarriesTheRecord) {
     const std::vector<std::wstring> Files = ExeFiles();

@@ -112,7 +112,11 @@ TEST_F(Win32WindowTest, TextIsHeldAsUtf16) {
     EXPECT_EQ(Form->Memo2.Text(), "\xE2\x82\xAC 1\n\xF0\x9F\x98\x80");
 }
 
+// A line wider than the box: wrapped and unwrapped, the box looks different.
+const std::string WideText = "# " + std::string(300, '-') + "\n1.2.3.4";
+
 TEST_F(Win32WindowTest, WordWrapSwitchMakesANewEditKeepingTextCaretAndFocus) {
+    Form->Memo1.SetText(WideText);
     Form->Memo1.SetFocus();
     HWND Before = win32::Handle(Form->Memo1);
     ::SendMessageW(Before, EM_SETSEL, 3, 7);
@@ -129,7 +133,7 @@ TEST_F(Win32WindowTest, WordWrapSwitchMakesANewEditKeepingTextCaretAndFocus) {
     HWND Unwrapped = win32::Handle(Form->Memo1);
     EXPECT_FALSE(::IsWindow(Before));
     EXPECT_NE(StyleOf(Unwrapped) & ES_AUTOHSCROLL, 0);
-    EXPECT_EQ(Form->Memo1.Text(), DefaultInputText);
+    EXPECT_EQ(Form->Memo1.Text(), WideText);
     DWORD Start = 0, End = 0;
     ::SendMessageW(Unwrapped, EM_GETSEL, reinterpret_cast<WPARAM>(&Start),
                    reinterpret_cast<LPARAM>(&End));
@@ -145,8 +149,30 @@ TEST_F(Win32WindowTest, WordWrapSwitchMakesANewEditKeepingTextCaretAndFocus) {
     EXPECT_EQ(zt::FocusedControl(*Form), &Form->Button2);
 }
 
+// With no line wider than the box, wrapping changes nothing shown: no new EDIT is made, until
+// a line typed makes the switch show.
+TEST_F(Win32WindowTest, WordWrapSwitchIsLeftOutWhileNoLineIsWiderThanTheBox) {
+    HWND Before = win32::Handle(Form->Memo1);
+    Form->Memo1.SetWordWrap(false);
+    zt::ProcessEvents();
+    EXPECT_FALSE(Form->Memo1.WordWrap());
+    EXPECT_EQ(win32::Handle(Form->Memo1), Before);
+
+    Form->Memo1.SetFocus();
+    const auto End = static_cast<WPARAM>(::GetWindowTextLengthW(Before));
+    ::SendMessageW(Before, EM_SETSEL, End, static_cast<LPARAM>(End));
+    zt::TypeText(std::string(120, 'x'));
+    zt::ProcessEvents();
+    EXPECT_NE(StyleOf(win32::Handle(Form->Memo1)) & ES_AUTOHSCROLL, 0);
+    EXPECT_EQ(Form->Memo1.Text(), std::string(DefaultInputText) + std::string(120, 'x'));
+
+    Form->Memo1.SetWordWrap(true);
+    zt::ProcessEvents();
+    EXPECT_EQ(StyleOf(win32::Handle(Form->Memo1)) & ES_AUTOHSCROLL, 0);
+}
+
 TEST_F(Win32WindowTest, ErrorBoxIsUser32sOwnedByTheFormWithTheMemoUnwrapped) {
-    Form->Memo1.SetText("1.2.3.4\nbad");
+    Form->Memo1.SetText(WideText + "\nbad");
     struct TSeen {
         HWND Owner = nullptr;
         bool Unwrapped = false;
@@ -160,7 +186,7 @@ TEST_F(Win32WindowTest, ErrorBoxIsUser32sOwnedByTheFormWithTheMemoUnwrapped) {
                                        StyleOf(win32::Handle(Form->Memo1)) & ES_AUTOHSCROLL;
                                });
     ASSERT_EQ(Boxes.size(), 1u);
-    EXPECT_EQ(Boxes[0].Text, "Erro na linha 2");
+    EXPECT_EQ(Boxes[0].Text, "Erro na linha 3");
     EXPECT_EQ(Seen.Owner, win32::Handle(*Form));
     EXPECT_TRUE(Seen.Unwrapped);
     zt::ProcessEvents();
@@ -192,10 +218,11 @@ TEST_F(Win32WindowTest, LongLinesAreReadWholeAndBigTextIsNotCut) {
     EXPECT_EQ(Form->Memo1.Text(), Big + "x");
 }
 
-TEST_F(Win32WindowTest, AnExceptionInAClickHandlerComesOutOfTheLoop) {
-    Form->Button2.OnClick = [] { throw std::runtime_error("handler failed"); };
-    EXPECT_THROW(zt::Click(Form->Button2), std::runtime_error);
-    EXPECT_NO_THROW(zt::ProcessEvents());
+TEST_F(Win32WindowTest, TheWindowShowsTheProgramsMainIcon) {
+    // This test program carries the program's resources, as zantel.exe does.
+    HICON Main = ::LoadIconW(::GetModuleHandleW(nullptr), L"MAINICON");
+    ASSERT_NE(Main, nullptr);
+    EXPECT_EQ(reinterpret_cast<HICON>(::GetClassLongPtrW(win32::Handle(*Form), GCLP_HICON)), Main);
 }
 
 // What the loop test's timer saw, and its steps: click the failing button once, then close.

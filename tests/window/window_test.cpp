@@ -1,15 +1,20 @@
 // The main window driven as a person drives it: real key presses and clicks, the error boxes
 // found, read and answered, and the result read back from the output box.
 #include "Unit1.h"
+#include "test_lists.h"
 #include "toolkit.h"
 #include "toolkit_testing.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zantel {
@@ -17,14 +22,8 @@ namespace {
 
 namespace zt = zantel::testing;
 
-const char* const DefaultOptimised = "10.0.0.0 - 10.255.255.255\n"
-                                     "127.0.0.1 - 127.0.0.5\n"
-                                     "192.168.0.0 - 192.168.255.255\n";
-
-const char* const DefaultInverted = "0.0.0.0 - 9.255.255.255\n"
-                                    "11.0.0.0 - 127.0.0.0\n"
-                                    "127.0.0.6 - 192.167.255.255\n"
-                                    "192.169.0.0 - 255.255.255.255\n";
+using test::DefaultInverted;
+using test::DefaultOptimised;
 
 class WindowTest : public ::testing::Test {
 protected:
@@ -66,10 +65,31 @@ TEST_F(WindowTest, OpensWithTheDefaultListAndTheFocusInTheInputBox) {
     EXPECT_EQ(Form->Memo1.Line(0), "# Isto \xC3\xA9 apenas um exemplo:");
     EXPECT_EQ(Form->Memo1.Line(7), "127.0.0.5");
     EXPECT_EQ(Form->Memo1.Text(), DefaultInputText);
+    EXPECT_EQ(Form->Memo1.Text(), test::DefaultList);
     EXPECT_EQ(Form->Memo2.LineCount(), 0u);
     EXPECT_EQ(zt::FocusedControl(*Form), &Form->Memo1);
     EXPECT_TRUE(Form->Memo1.Focused());
     EXPECT_TRUE(Form->Enabled());
+}
+
+// The frame, title bar included, sits in the middle of the work area (seen as such only where
+// a window manager draws a frame: under Wine, or openbox on X).
+TEST_F(WindowTest, TheFrameIsCentredOnTheWorkArea) {
+    const zt::TRect Area = zt::WorkArea();
+    const auto Centred = [&](const zt::TRect& Frame) {
+        return Frame.Height > Form->ClientHeight() &&
+               std::abs((2 * Frame.Left + Frame.Width) - (2 * Area.Left + Area.Width)) <= 1 &&
+               std::abs((2 * Frame.Top + Frame.Height) - (2 * Area.Top + Area.Height)) <= 1;
+    };
+    // A window manager frames the window a moment after it is shown.
+    for (int Wait = 0; Wait < 300 && !Centred(zt::FrameBounds(*Form)); ++Wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        zt::ProcessEvents();
+    }
+    const zt::TRect Frame = zt::FrameBounds(*Form);
+    EXPECT_GT(Frame.Height, Form->ClientHeight());
+    EXPECT_LE(std::abs((2 * Frame.Left + Frame.Width) - (2 * Area.Left + Area.Width)), 1);
+    EXPECT_LE(std::abs((2 * Frame.Top + Frame.Height) - (2 * Area.Top + Area.Height)), 1);
 }
 
 TEST_F(WindowTest, HasTheFixedLayout) {
@@ -154,6 +174,83 @@ TEST_F(WindowTest, EachBadLineOpensABoxInOrderAndTheResultComesAfterTheLast) {
     EXPECT_EQ(Form->Memo2.Text(), "10.0.0.1 - 10.0.0.3\n");
     EXPECT_TRUE(Form->Memo1.WordWrap());
     EXPECT_TRUE(Form->Enabled());
+}
+
+// While an error box is open, a click on the window behind it leaves the keyboard with the box:
+// Enter and Esc answer it at once.
+TEST_F(WindowTest, KeysGoToTheBoxAfterAClickOnTheWindowBehindIt) {
+    for (const char Key : {'\r', '\x1b'}) {
+        SCOPED_TRACE(Key == '\r' ? "Enter" : "Esc");
+        Form->Memo1.SetText("bad\n10.0.0.1");
+        bool AnsweredByKey = false;
+        const auto Boxes = Run([] { zt::PressKey('o', true); },
+                               [&](const zt::TMessageBoxSeen&) {
+                                   zt::Click(Form->Memo1);
+                                   zt::PressKey(Key);
+                                   AnsweredByKey = Form->Enabled();
+                               });
+        ASSERT_EQ(Boxes.size(), 1u);
+        EXPECT_TRUE(AnsweredByKey);
+        EXPECT_EQ(Form->Memo1.Text(), "bad\n10.0.0.1");
+        EXPECT_EQ(Form->Memo2.Text(), "10.0.0.1 - 10.0.0.1\n");
+    }
+}
+
+// One rule on every backend: a click handler that throws is reported in an error box (its
+// text, the application's title) and the program goes on.
+TEST_F(WindowTest, AFailedClickHandlerIsReportedInABoxAndTheWindowGoesOn) {
+    const std::string Title = Application->Title();
+    Application->SetTitle("zantel");
+    Form->Button2.OnClick = [] { throw std::runtime_error("handler failed"); };
+    for (const auto& Fire : std::vector<std::function<void()>>{[&] { zt::Click(Form->Button2); },
+                                                               [] { zt::PressKey('o', true); }}) {
+        const auto Boxes = Run(Fire);
+        ASSERT_EQ(Boxes.size(), 1u);
+        EXPECT_EQ(Boxes[0].Text, "handler failed");
+        EXPECT_EQ(Boxes[0].Caption, "zantel");
+        EXPECT_EQ(Boxes[0].Type, MB_ICONERROR | MB_OK);
+        EXPECT_TRUE(Form->Enabled());
+    }
+    EXPECT_EQ(Form->Memo1.Text(), DefaultInputText);
+    Run([] { zt::PressKey('i', true); });
+    EXPECT_EQ(Form->Memo2.Text(), DefaultInverted);
+    Application->SetTitle(Title);
+}
+
+// A window whose input box cannot be copied: memory runs out as a command takes its text.
+class TOutOfMemoryForm final : public TForm1 {
+    std::string BeginInput() override { throw std::bad_alloc(); }
+};
+
+TEST(WindowOutOfMemory, OneBoxSaysSoAndThePreviousResultStays) {
+    TOutOfMemoryForm Form;
+    Form.Show();
+    zt::ProcessEvents();
+    Form.Memo2.SetText("old result\n");
+    for (const TTrigger& Trigger : Triggers()) {
+        SCOPED_TRACE(Trigger.Name);
+        const auto Boxes = zt::AnswerMessageBoxes([&] { Trigger.Fire(Form); });
+        ASSERT_EQ(Boxes.size(), 1u);
+        EXPECT_EQ(Boxes[0].Text, "Mem\xC3\xB3ria insuficiente");
+        EXPECT_EQ(Boxes[0].Caption, "zantel");
+        EXPECT_EQ(Boxes[0].Type, MB_ICONERROR | MB_OK);
+        EXPECT_EQ(Form.Memo2.Text(), "old result\n");
+        EXPECT_TRUE(Form.Memo1.WordWrap());
+        EXPECT_TRUE(Form.Enabled());
+    }
+}
+
+TEST_F(WindowTest, CtrlASelectsTheWholeTextOfEitherBox) {
+    Form->Memo2.SetText("10.0.0.0 - 10.0.0.9\n1.2.3.4 - 1.2.3.4\n");
+    for (TMemo* Memo : {&Form->Memo1, &Form->Memo2}) {
+        const std::string Text = Memo->Text();
+        zt::Click(*Memo);
+        EXPECT_EQ(Memo->SelText(), "");
+        zt::PressCtrlKey('a');
+        EXPECT_EQ(Memo->SelText(), Text);
+        EXPECT_EQ(Memo->Text(), Text);
+        EXPECT_EQ(zt::FocusedControl(*Form), Memo);
+    }
 }
 
 TEST_F(WindowTest, InputWithNothingToReadClearsTheResult) {

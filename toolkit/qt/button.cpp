@@ -24,7 +24,13 @@ TButton::TButton(TForm& Owner)
     // Until told otherwise, controls take the focus in the order they were created.
     Impl().TabOrder = static_cast<int>(Owner.Controls().size()) - 1;
     QObject::connect(&PushButton(*this), &QPushButton::clicked, [this] {
-        if (OnClick) OnClick();
+        // An exception must not travel through Qt's event handling (Qt then aborts).
+        try {
+            // A copy: the handler may replace the button's OnClick while it runs.
+            if (const TNotifyEvent Handler = OnClick) Handler();
+        } catch (...) {
+            if (Application) Application->HandleException(std::current_exception());
+        }
     });
 }
 

@@ -14,6 +14,29 @@ namespace detail {
 
 TFormWidget::TFormWidget(TForm& OwnerForm) : QWidget(nullptr, Qt::Window), Form(OwnerForm) {}
 
+void TFormWidget::CentreFrame() {
+    const QScreen* Screen = QGuiApplication::primaryScreen();
+    if (!Screen) return;
+    const QRect Area = Screen->availableGeometry();
+    // Before the window manager has framed it, the frame is as large as its margins known so
+    // far make it; the move places the frame's top-left corner.
+    const QMargins Margins = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    CentredFrame = size().grownBy(Margins);
+    move(Area.x() + (Area.width() - CentredFrame.width()) / 2,
+         Area.y() + (Area.height() - CentredFrame.height()) / 2);
+    CentrePending = Margins.isNull();
+}
+
+bool TFormWidget::event(QEvent* Event) {
+    const bool Result = QWidget::event(Event);
+    // The frame's margins arrive with the window manager's first move or resize of it.
+    if (CentrePending && (Event->type() == QEvent::Move || Event->type() == QEvent::Resize) &&
+        windowHandle() && !windowHandle()->frameMargins().isNull() &&
+        frameGeometry().size() != CentredFrame)
+        CentreFrame();
+    return Result;
+}
+
 TForm* FormOfWidget(QWidget* Widget) {
     if (!Widget) return nullptr;
     auto* Top = dynamic_cast<TFormWidget*>(Widget->window());
@@ -141,11 +164,7 @@ void TForm::SetFont(std::string_view Name, int Height) {
 void TForm::Show() {
     QWidget& Widget = *FImpl->Widget;
     if (FImpl->Position == TPosition::poDesktopCenter) {
-        if (const QScreen* Screen = QGuiApplication::primaryScreen()) {
-            const QRect Area = Screen->availableGeometry();
-            Widget.move(Area.x() + (Area.width() - Widget.width()) / 2,
-                        Area.y() + (Area.height() - Widget.height()) / 2);
-        }
+        FImpl->Widget->CentreFrame();
     } else {
         Widget.move(FImpl->Left, FImpl->Top);
     }

@@ -5,7 +5,10 @@
 // kept as blocks of BlockLines lines each, the lines within a block parted by U+2028 (line
 // separator), which the edit box shows as a line break like any other. Both separators are
 // line breaks to this class: Text turns each into "\n", and LineCount and Line count both.
-// Short texts keep one block per line, so that ordinary editing is exactly Qt's own.
+// Short texts keep one block per line, so that ordinary editing is exactly Qt's own. Measured
+// by bench/window_bench on a 1M-line list, against one block per line: the paste 0.2 s against
+// 4.3 s, a click on Optimizar 0.44 s against 3.8 s (the output box filled in 0.15 s against
+// 4.8 s), 144 MiB when idle against 395 MiB.
 #include "qt_impl.h"
 
 #include <QMimeData>
@@ -283,7 +286,10 @@ TScrollStyle TMemo::ScrollBars() const {
 void TMemo::SetWordWrap(bool WordWrap) {
     // Lines here are the typed lines whatever the wrapping, so wrapping is only a look: it is
     // applied when the window next handles its events. Switching it off and on again within
-    // one command then costs no relayout of a long text.
+    // one command then costs nothing. Across an error box the switch is made, as the box's
+    // loop handles events: the edit lays out only the blocks in view, so off and on again
+    // cost 6 ms on a 1M-line list (bench/window_bench): less than a scan for a line wide
+    // enough to wrap (21 to 30 ms), so the switch is made whatever the lines.
     TMemoImpl& Memo = MemoImpl(*this);
     Memo.WordWrap = WordWrap;
     if (Memo.WrapUpdatePending) return;
@@ -328,6 +334,12 @@ std::string TMemo::Line(std::size_t Index) const {
 
 void TMemo::Clear() {
     MemoImpl(*this).Edit->clear();
+}
+
+std::string TMemo::SelText() const {
+    QString Text = MemoImpl(*this).Edit->textCursor().selectedText();
+    Text.replace(QChar::ParagraphSeparator, u'\n').replace(QChar::LineSeparator, u'\n');
+    return detail::ToStdString(Text);
 }
 
 void TMemo::AppendLines(std::string_view Lines) {

@@ -2,6 +2,8 @@
 #include "qt_impl.h"
 
 #include <QMessageBox>
+#include <QTimer>
+#include <QWindow>
 
 namespace zantel {
 
@@ -33,7 +35,23 @@ int MessageBoxA(TForm* Owner, const char* Text, const char* Caption, unsigned Ty
     // The window that was active gets the keyboard back, so that its access keys work at once,
     // whether or not the window system hands it back by itself.
     const QPointer<QWidget> Previous = QApplication::activeWindow();
+    // A click on a window the box blocks makes that window active under most window managers,
+    // and its keys then go nowhere. As on Windows, the keyboard goes back to the box.
+    const QMetaObject::Connection KeepFocus = QObject::connect(
+        qGuiApp, &QGuiApplication::focusWindowChanged, &Box, [&Box](QWindow* Focused) {
+            QWindow* Mine = Box.windowHandle();
+            if (!Focused || !Mine || Focused == Mine || !Box.isVisible()) return;
+            bool Blocked = Box.windowModality() == Qt::ApplicationModal;
+            for (const QWindow* Up = Mine->transientParent(); Up && !Blocked;
+                 Up = Up->transientParent())
+                Blocked = Up == Focused;
+            if (Blocked)
+                QTimer::singleShot(0, &Box, [&Box] {
+                    if (Box.isVisible()) Box.activateWindow();
+                });
+        });
     Box.exec();
+    QObject::disconnect(KeepFocus);
     if (QWidget* Back = Previous ? Previous.data() : Parent) Back->activateWindow();
     return IDOK;
 }

@@ -31,6 +31,17 @@ class TFormWidget final : public QWidget {
 public:
     explicit TFormWidget(TForm& Form);
     TForm& Form;
+
+    // Places the frame (title bar and border included) in the centre of the work area, and
+    // again once the window manager has framed the window and its frame's size is known.
+    void CentreFrame();
+
+protected:
+    bool event(QEvent* Event) override;
+
+private:
+    bool CentrePending = false;
+    QSize CentredFrame;
 };
 
 // The form that a widget belongs to, or nullptr when it is no form's.

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -53,6 +54,9 @@ void SendKey(char32_t Code, Qt::KeyboardModifiers Modifiers) {
     } else if (Code == U'\r' || Code == U'\n') {
         Key = Qt::Key_Return;
         Text = QStringLiteral("\r");
+    } else if (Code == U'\x1b') {
+        Key = Qt::Key_Escape;
+        Text = QStringLiteral("\x1b");
     } else {
         const char32_t Ucs4[] = {Code};
         Text = QString::fromUcs4(Ucs4, 1);
@@ -67,10 +71,15 @@ QWidget* WidgetOf(const TControl& Control) {
     return Control.Impl().Widget;
 }
 
-void ClickWidget(QWidget& Widget) {
+void ClickWidget(QWidget& Widget, bool Activate = false) {
     QWidget* Top = Widget.window();
     QWindow* Window = Top->windowHandle();
     if (!Window) return;
+    if (Activate && QGuiApplication::focusWindow() != Window) {
+        // What a click-to-focus window manager does first, whatever Qt's modal state.
+        Window->requestActivate();
+        QCoreApplication::processEvents();
+    }
     QTest::mouseClick(Window, Qt::LeftButton, Qt::NoModifier,
                       Widget.mapTo(Top, Widget.rect().center()));
 }
@@ -109,6 +118,7 @@ void ProcessEvents() {
     while (AnyButtonDown() && Elapsed.elapsed() < 5000)
         WaitMilliseconds(10);
     QCoreApplication::processEvents();
+    if (Application && Application->OnIdle) Application->OnIdle();
 }
 
 void PressKey(char Key, bool Alt) {
@@ -123,9 +133,25 @@ void TypeText(std::string_view Text) {
     ProcessEvents();
 }
 
-void Click(TControl& Control) {
-    if (QWidget* Widget = WidgetOf(Control)) ClickWidget(*Widget);
+void PressCtrlKey(char Key) {
+    SendKey(static_cast<unsigned char>(Key), Qt::ControlModifier);
     ProcessEvents();
+}
+
+void Click(TControl& Control) {
+    if (QWidget* Widget = WidgetOf(Control)) ClickWidget(*Widget, true);
+    ProcessEvents();
+}
+
+TRect FrameBounds(const TForm& Form) {
+    const QRect Frame = Form.Impl().Widget->frameGeometry();
+    return {Frame.x(), Frame.y(), Frame.width(), Frame.height()};
+}
+
+TRect WorkArea() {
+    const QScreen* Screen = QGuiApplication::primaryScreen();
+    const QRect Area = Screen ? Screen->availableGeometry() : QRect();
+    return {Area.x(), Area.y(), Area.width(), Area.height()};
 }
 
 TControl* FocusedControl(const TForm& Form) {

@@ -66,6 +66,15 @@ void RethrowPending() {
 }
 
 void DispatchOne(MSG& Message) {
+    // Ctrl+A selects the whole text of a memo, which the multi-line EDIT does not do itself.
+    if (Message.message == WM_KEYDOWN && Message.wParam == 'A' && ::GetKeyState(VK_CONTROL) < 0 &&
+        ::GetKeyState(VK_MENU) >= 0) {
+        if (TControl::TImpl* Control = ControlFromHandle(Message.hwnd);
+            Control && dynamic_cast<TMemo*>(Control->Control)) {
+            ::SendMessageW(Message.hwnd, EM_SETSEL, 0, -1);
+            return;
+        }
+    }
     // Tab, Shift+Tab and the access keys work on every form as in a dialog box.
     if (HWND Root = ::GetAncestor(Message.hwnd, GA_ROOT)) {
         if (TForm::TImpl* Form = FormFromHandle(Root)) {
@@ -91,10 +100,12 @@ TApplication::~TApplication() {
     Application = nullptr;
 }
 
-bool TApplication::Initialize(std::string& Reason) {
+bool TApplication::Initialize() {
     if (!detail::RegisterFormClass()) {
-        Reason =
-            "cannot register the window class (error " + std::to_string(::GetLastError()) + ")";
+        TStartFailure Failure;
+        Failure.Kind = TStartFailure::SystemRefused;
+        Failure.Code = ::GetLastError();
+        if (OnStartFailure) OnStartFailure(Failure);
         return false;
     }
     return true;
@@ -112,19 +123,17 @@ int TApplication::Run() {
     if (TForm* Main = MainForm()) Main->Show();
     MSG Message{};
     for (;;) {
+        if (!::PeekMessageW(&Message, nullptr, 0, 0, PM_NOREMOVE) && OnIdle) {
+            try {
+                OnIdle();
+            } catch (...) {
+                HandleException(std::current_exception());
+            }
+        }
         const BOOL Got = ::GetMessageW(&Message, nullptr, 0, 0);
         if (Got == 0) break;
         if (Got == -1) return 1;
         detail::DispatchOne(Message);
-        // A handler that failed is reported and the program goes on, as the original
-        // toolkit's application object does; the window and its text are still there.
-        try {
-            detail::RethrowPending();
-        } catch (const std::exception& Error) {
-            zantel::MessageBoxA(MainForm(), Error.what(), FImpl->Title.c_str(), MB_ICONERROR);
-        } catch (...) {
-            zantel::MessageBoxA(MainForm(), "unknown error", FImpl->Title.c_str(), MB_ICONERROR);
-        }
     }
     return static_cast<int>(Message.wParam);
 }

@@ -19,7 +19,10 @@ bool RegisterFormClass() {
     Class.style = CS_DBLCLKS;
     Class.lpfnWndProc = &TForm::TImpl::WindowProc;
     Class.hInstance = ::GetModuleHandleW(nullptr);
-    Class.hIcon = ::LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+    // The program's main icon when it carries one, else the system's default.
+    Class.hIcon = ::LoadIconW(Class.hInstance, L"MAINICON");
+    if (!Class.hIcon)
+        Class.hIcon = ::LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
     Class.hCursor = ::LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     Class.hbrBackground = nullptr; // painted from the form's colour
     Class.lpszClassName = FormClassName;
@@ -155,11 +158,26 @@ LRESULT CALLBACK TForm::TImpl::WindowProc(HWND Window, UINT Message, WPARAM WPar
 LRESULT TForm::TImpl::OnMessage(HWND Native, UINT Message, WPARAM WParam, LPARAM LParam) {
     switch (Message) {
     case WM_COMMAND:
+        if (HIWORD(WParam) == EN_CHANGE && LParam) {
+            // A wrap switch left out because no line was wide may be due now.
+            if (auto* Memo = dynamic_cast<TMemoImpl*>(
+                    detail::ControlFromHandle(reinterpret_cast<HWND>(LParam)));
+                Memo && Memo->ShownWrap != Memo->WordWrap)
+                PostStyleUpdate();
+            return 0;
+        }
         if (HIWORD(WParam) == BN_CLICKED && LParam) {
             TControl::TImpl* Control = detail::ControlFromHandle(reinterpret_cast<HWND>(LParam));
             if (auto* Button = Control ? dynamic_cast<TButton*>(Control->Control) : nullptr) {
-                // A copy: the handler may replace the button's OnClick while it runs.
-                if (TNotifyEvent OnClick = Button->OnClick) detail::Guarded(OnClick);
+                // A copy: the handler may replace the button's OnClick while it runs. An
+                // exception cannot travel through user32's frames: it is handled here.
+                if (const TNotifyEvent OnClick = Button->OnClick) {
+                    try {
+                        OnClick();
+                    } catch (...) {
+                        if (Application) Application->HandleException(std::current_exception());
+                    }
+                }
             }
             return 0;
         }

@@ -1,6 +1,7 @@
 // TMemo on user32: a multi-line EDIT control, its text held as UTF-16 and given as UTF-8.
 #include "win32_impl.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace zantel {
@@ -33,7 +34,57 @@ DWORD TMemoImpl::MemoStyle(bool Wrap) const {
 }
 
 void TMemoImpl::ApplyPendingStyle() {
-    if (ShownWrap != WordWrap && Handle) Rebuild(WordWrap);
+    if (ShownWrap != WordWrap && Handle && AnyLineWiderThanBox()) Rebuild(WordWrap);
+}
+
+bool TMemoImpl::AnyLineWiderThanBox() const {
+    RECT Format{};
+    ::SendMessageW(Handle, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&Format));
+    const LONG Room = Format.right - Format.left;
+    const int Length = ::GetWindowTextLengthW(Handle);
+    if (Length <= 0) return false;
+    std::wstring Text(static_cast<std::size_t>(Length) + 1, L'\0');
+    Text.resize(static_cast<std::size_t>(
+        ::GetWindowTextW(Handle, Text.data(), static_cast<int>(Text.size()))));
+
+    HDC Context = ::GetDC(Handle);
+    const auto Font = reinterpret_cast<HFONT>(::SendMessageW(Handle, WM_GETFONT, 0, 0));
+    const HGDIOBJ Previous = Font ? ::SelectObject(Context, Font) : nullptr;
+    // ASCII lines are bounded by their length times the widest ASCII character; only those
+    // that may not fit, and the others, are measured.
+    LONG WidestAscii = 0;
+    for (wchar_t Code = 0x20; Code < 0x7F; ++Code) {
+        SIZE Size{};
+        ::GetTextExtentPoint32W(Context, &Code, 1, &Size);
+        WidestAscii = std::max(WidestAscii, Size.cx);
+    }
+    bool Wide = false;
+    for (std::size_t Start = 0; Start <= Text.size() && !Wide;) {
+        std::size_t End = Text.find(L'\n', Start);
+        if (End == std::wstring::npos) End = Text.size();
+        std::size_t LineEnd = End;
+        if (LineEnd > Start && Text[LineEnd - 1] == L'\r') --LineEnd;
+        const std::wstring_view Line = std::wstring_view(Text).substr(Start, LineEnd - Start);
+        if (static_cast<LONG>(Line.size()) * WidestAscii > Room) {
+            const bool Ascii = std::all_of(
+                Line.begin(), Line.end(), [](wchar_t Char) { return Char >= 0x20 && Char < 0x7F; });
+            SIZE Size{};
+            Wide = !Ascii ||
+                   !::GetTextExtentPoint32W(Context, Line.data(), static_cast<int>(Line.size()),
+                                            &Size) ||
+                   Size.cx > Room;
+        }
+        Start = End + 1;
+    }
+    if (Previous) ::SelectObject(Context, Previous);
+    ::ReleaseDC(Handle, Context);
+    return Wide;
+}
+
+void TMemoImpl::RebuildEmpty() {
+    Recreate(MemoStyle(WordWrap));
+    ShownWrap = WordWrap;
+    ::SendMessageW(Handle, EM_SETLIMITTEXT, 0, 0);
 }
 
 void TMemoImpl::Rebuild(bool Wrap) {
@@ -94,7 +145,10 @@ std::string TMemo::Text() const {
 }
 
 void TMemo::SetText(std::string_view Text) {
-    ::SetWindowTextW(Impl().Handle, detail::ToWindowsLines(Text).c_str());
+    auto& Memo = MemoOf(*this);
+    // A new text takes the wrap as set: the old one need not be laid out again first.
+    if (Memo.ShownWrap != Memo.WordWrap) Memo.RebuildEmpty();
+    ::SetWindowTextW(Memo.Handle, detail::ToWindowsLines(Text).c_str());
 }
 
 std::size_t TMemo::LineCount() const {
@@ -113,6 +167,25 @@ std::string TMemo::Line(std::size_t Index) const {
 
 void TMemo::Clear() {
     ::SetWindowTextW(Impl().Handle, L"");
+}
+
+std::string TMemo::SelText() const {
+    HWND Edit = Impl().Handle;
+    DWORD Start = 0;
+    DWORD End = 0;
+    ::SendMessageW(Edit, EM_GETSEL, reinterpret_cast<WPARAM>(&Start),
+                   reinterpret_cast<LPARAM>(&End));
+    std::wstring Text(static_cast<std::size_t>(::GetWindowTextLengthW(Edit)) + 1, L'\0');
+    Text.resize(static_cast<std::size_t>(
+        ::GetWindowTextW(Edit, Text.data(), static_cast<int>(Text.size()))));
+    if (Start > End || End > Text.size()) return {};
+    std::string Selected = detail::WideToUtf8(std::wstring_view(Text).substr(Start, End - Start));
+    std::size_t Out = 0; // "\r\n" as "\n", in place
+    for (std::size_t I = 0; I < Selected.size(); ++I)
+        if (Selected[I] != '\r' || I + 1 == Selected.size() || Selected[I + 1] != '\n')
+            Selected[Out++] = Selected[I];
+    Selected.resize(Out);
+    return Selected;
 }
 
 void TMemo::AppendLines(std::string_view Lines) {

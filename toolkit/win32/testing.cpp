@@ -129,6 +129,7 @@ void PostKey(UINT VirtualKey, bool Alt) {
 
 UINT VirtualKeyOf(char Key) {
     if (Key == '\t') return VK_TAB;
+    if (Key == '\x1b') return VK_ESCAPE;
     if (Key == '\r' || Key == '\n') return VK_RETURN;
     if (Key == ' ') return VK_SPACE;
     if (Key >= 'a' && Key <= 'z') return static_cast<UINT>(Key - 'a' + 'A');
@@ -148,10 +149,14 @@ void ProcessEvents() {
             ::PostQuitMessage(static_cast<int>(Message.wParam)); // for the loop that ends on it
             break;
         }
+        // A message box's keys as its own loop takes them: Enter and Esc answer it.
+        HWND Root = ::GetAncestor(Message.hwnd, GA_ROOT);
+        if (Root && ClassOf(Root) == "#32770" && ::IsDialogMessageW(Root, &Message)) continue;
         detail::DispatchOne(Message);
         detail::RethrowPending();
     }
     detail::RethrowPending();
+    if (Application && Application->OnIdle) Application->OnIdle();
     if (!Unexpected.empty()) {
         const std::string Box = Unexpected.front();
         Unexpected.clear();
@@ -161,6 +166,24 @@ void ProcessEvents() {
 
 void PressKey(char Key, bool Alt) {
     PostKey(VirtualKeyOf(Key), Alt);
+}
+
+void PressCtrlKey(char Key) {
+    // The key state as the keyboard driver keeps it while Ctrl is held.
+    BYTE State[256] = {};
+    ::GetKeyboardState(State);
+    const BYTE Before = State[VK_CONTROL];
+    State[VK_CONTROL] = 0x80;
+    ::SetKeyboardState(State);
+    try {
+        PostKey(VirtualKeyOf(Key), false);
+    } catch (...) {
+        State[VK_CONTROL] = Before;
+        ::SetKeyboardState(State);
+        throw;
+    }
+    State[VK_CONTROL] = Before;
+    ::SetKeyboardState(State);
 }
 
 void TypeText(std::string_view Text) {
@@ -196,6 +219,19 @@ void Click(TControl& Control) {
         ::PostMessageW(Hit, WM_LBUTTONUP, 0, MAKELPARAM(At.x, At.y));
     }
     ProcessEvents();
+}
+
+TRect FrameBounds(const TForm& Form) {
+    RECT Frame{};
+    ::GetWindowRect(Form.Impl().Window, &Frame);
+    return {Frame.left, Frame.top, Frame.right - Frame.left, Frame.bottom - Frame.top};
+}
+
+TRect WorkArea() {
+    RECT Area{};
+    if (!::SystemParametersInfoW(SPI_GETWORKAREA, 0, &Area, 0))
+        Area = {0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+    return {Area.left, Area.top, Area.right - Area.left, Area.bottom - Area.top};
 }
 
 TControl* FocusedControl(const TForm& Form) {

@@ -78,13 +78,18 @@ struct TForm::TImpl {
 // from its creation style only, so a change re-creates the native window. A word-wrap change
 // is deferred to the message loop: switched off and on again within one command (as for
 // every read of the input box) it costs nothing, and while a modal box runs its own loop the
-// box sees the memo as it was switched.
+// box sees the memo as it was switched. When no line is wider than the box, wrapped and
+// unwrapped look the same and the switch is left out until an edit makes a line that wide.
 struct TMemoImpl final : TControl::TImpl {
     using TControl::TImpl::TImpl;
     DWORD MemoStyle(bool Wrap) const;
     void ApplyPendingStyle() override;
     // A new native window with the given wrap, keeping text, selection and scroll position.
     void Rebuild(bool Wrap);
+    // A new native window with the wrap as set, for a text about to be replaced.
+    void RebuildEmpty();
+    // Whether some line is too wide for the box, and so wraps when wrapping is on.
+    bool AnyLineWiderThanBox() const;
 
     TScrollStyle ScrollBars = TScrollStyle::ssNone;
     bool WordWrap = true;  // as set
@@ -116,8 +121,8 @@ TControl::TImpl* ControlFromHandle(HWND Window);
 // The form whose native window is Window, or nullptr.
 TForm::TImpl* FormFromHandle(HWND Window);
 
-// Runs a handler called from a window procedure: an exception cannot travel through user32's
-// frames, so it is kept and rethrown by the message loop (RethrowPending).
+// Runs a callback of the test driver's from a window procedure: an exception cannot travel
+// through user32's frames, so it is kept and rethrown by the driver (RethrowPending).
 template <class F> void Guarded(F&& Handler) noexcept;
 void KeepException(std::exception_ptr Exception) noexcept;
 void RethrowPending();
