@@ -9,7 +9,7 @@
 
 namespace zantel {
 
-namespace detail {
+namespace {
 
 // Below this size a comparison sort beats the radix passes' fixed cost.
 constexpr std::size_t RadixThreshold = 256;
@@ -99,36 +99,43 @@ void RadixSortByFirst(TRange* Begin, TRange* End, unsigned Shift, TRange* Scratc
     }
 }
 
-bool IsSortedByFirst(const TRangeList& List) noexcept {
+template <class TAddr> bool IsSortedByFirst(const std::vector<TBasicRange<TAddr>>& List) noexcept {
     for (std::size_t I = 1; I < List.size(); ++I)
         if (List[I].First < List[I - 1].First) return false;
     return true;
 }
 
-} // namespace detail
-
-void OptimizeRangeList(TRangeList& List) {
-    if (List.size() < 2) return;
-
-    if (!detail::IsSortedByFirst(List)) {
-        if (List.size() < detail::RadixThreshold)
-            std::stable_sort(List.begin(), List.end(),
-                             [](const TRange& A, const TRange& B) { return A.First < B.First; });
-        else {
-            // The scratch area is bounded, so a large list still sorts almost in place.
-            const std::unique_ptr<TRange[]> Scratch(
-                new TRange[std::min(List.size(), detail::ScratchEntries)]);
-            detail::RadixSortByFirst(List.data(), List.data() + List.size(), 24, Scratch.get());
-        }
+// Sorts by First; the order among equal First is free, as the merge's result depends only on
+// the set covered.
+void SortByFirst(TRangeList& List) {
+    if (List.size() < RadixThreshold)
+        std::stable_sort(List.begin(), List.end(),
+                         [](const TRange& A, const TRange& B) { return A.First < B.First; });
+    else {
+        // The scratch area is bounded, so a large list still sorts almost in place.
+        const std::unique_ptr<TRange[]> Scratch(new TRange[std::min(List.size(), ScratchEntries)]);
+        RadixSortByFirst(List.data(), List.data() + List.size(), 24, Scratch.get());
     }
+}
+
+void SortByFirst(TRangeList6& List) {
+    std::sort(List.begin(), List.end(),
+              [](const TRange6& A, const TRange6& B) { return A.First < B.First; });
+}
+
+template <class TAddr> void Optimize(std::vector<TBasicRange<TAddr>>& List) {
+    if (List.size() < 2) return;
+    if (!IsSortedByFirst(List)) SortByFirst(List);
 
     // Sorted by First, an entry can touch only the block formed last: it joins that block when
-    // it starts no later than one past the block's end. Last == MaxAddress has no "one past".
+    // it starts no later than one past the block's end. The space's last address has no "one
+    // past".
+    constexpr TAddr Max = TAddressSpace<TAddr>::Max;
     std::size_t Blocks = 0;
     for (std::size_t I = 1; I < List.size(); ++I) {
-        TRange& Block = List[Blocks];
-        const TRange Entry = List[I];
-        if (Block.Last == MaxAddress || Entry.First <= Block.Last + 1) {
+        TBasicRange<TAddr>& Block = List[Blocks];
+        const TBasicRange<TAddr> Entry = List[I];
+        if (Block.Last == Max || Entry.First <= NextAddress(Block.Last)) {
             if (Entry.Last > Block.Last) Block.Last = Entry.Last;
         } else {
             List[++Blocks] = Entry;
@@ -137,14 +144,33 @@ void OptimizeRangeList(TRangeList& List) {
     List.resize(Blocks + 1);
 }
 
-bool IsOptimized(const TRangeList& List) noexcept {
+template <class TAddr> bool IsOptimizedList(const std::vector<TBasicRange<TAddr>>& List) noexcept {
+    constexpr TAddr Max = TAddressSpace<TAddr>::Max;
     for (std::size_t I = 0; I < List.size(); ++I) {
         if (List[I].First > List[I].Last) return false;
         // The next block must start at least two past this one's end.
-        if (I > 0 && (List[I - 1].Last == MaxAddress || List[I].First <= List[I - 1].Last + 1))
+        if (I > 0 && (List[I - 1].Last == Max || List[I].First <= NextAddress(List[I - 1].Last)))
             return false;
     }
     return true;
+}
+
+} // namespace
+
+void OptimizeRangeList(TRangeList& List) {
+    Optimize(List);
+}
+
+void OptimizeRangeList(TRangeList6& List) {
+    Optimize(List);
+}
+
+bool IsOptimized(const TRangeList& List) noexcept {
+    return IsOptimizedList(List);
+}
+
+bool IsOptimized(const TRangeList6& List) noexcept {
+    return IsOptimizedList(List);
 }
 
 } // namespace zantel
