@@ -142,37 +142,6 @@ std::string AddrToStr(TAddress Address) {
 
 namespace {
 
-// Reads the dotted quad that ends an IPv6 text, [P, End) whole: four octets of one to three
-// decimal digits, without a leading zero, each at most 255, joined by single ".".
-bool ReadEmbeddedQuad(const char* P, const char* End, std::uint32_t& Quad) noexcept {
-    std::uint32_t Result = 0;
-    for (int Octet = 0; Octet < 4; ++Octet) {
-        if (Octet > 0) {
-            if (P == End || *P != '.') return false;
-            ++P;
-        }
-        const char* const Digits = P;
-        unsigned Value = 0;
-        while (P != End && *P >= '0' && *P <= '9' && P - Digits < 3)
-            Value = Value * 10 + static_cast<unsigned>(*P++ - '0');
-        if (P == Digits || Value > 255 || (*Digits == '0' && P - Digits > 1)) return false;
-        Result = Result << 8 | Value;
-    }
-    if (P != End) return false;
-    Quad = Result;
-    return true;
-}
-
-// The eight groups, most significant first, as one address.
-TAddress6 JoinGroups(const std::uint16_t (&Groups)[8]) noexcept {
-    TAddress6 Address;
-    for (int I = 0; I < 4; ++I) {
-        Address.High = Address.High << 16 | Groups[I];
-        Address.Low = Address.Low << 16 | Groups[I + 4];
-    }
-    return Address;
-}
-
 // Writes one group in lower-case hexadecimal without leading zeros, at most four characters.
 inline char* WriteGroup(unsigned Group, char* Out) noexcept {
     static constexpr char Digits[] = "0123456789abcdef";
@@ -185,56 +154,11 @@ inline char* WriteGroup(unsigned Group, char* Out) noexcept {
 } // namespace
 
 bool TryStrToAddr(std::string_view Text, TAddress6& Address) noexcept {
-    std::uint16_t Groups[8] = {};
-    int Count = 0; // groups read
-    int Gap = -1;  // where "::" stands: the number of groups before it
-    const char* P = Text.data();
-    const char* const End = P + Text.size();
-    if (P == End) return false;
-    if (*P == ':') {
-        if (End - P < 2 || P[1] != ':') return false;
-        P += 2;
-        Gap = 0;
-    }
-    while (P != End) {
-        const char* const Start = P;
-        unsigned Value = 0;
-        int Digit;
-        while (P != End && (Digit = detail::HexDigitValue(*P)) >= 0 && P - Start < 5) {
-            Value = Value << 4 | static_cast<unsigned>(Digit);
-            ++P;
-        }
-        if (P == Start) return false;
-        if (P != End && *P == '.') {
-            // The dotted quad: the last 32 bits, so at most six groups before it.
-            std::uint32_t Quad;
-            if (Count > 6 || !ReadEmbeddedQuad(Start, End, Quad)) return false;
-            Groups[Count++] = static_cast<std::uint16_t>(Quad >> 16);
-            Groups[Count++] = static_cast<std::uint16_t>(Quad & 0xFFFF);
-            break;
-        }
-        if (P - Start > 4 || Count == 8) return false;
-        Groups[Count++] = static_cast<std::uint16_t>(Value);
-        if (P == End) break;
-        if (*P++ != ':' || P == End) return false; // a single ":" must have a group after it
-        if (*P == ':') {
-            if (Gap >= 0) return false;
-            Gap = Count;
-            ++P;
-        }
-    }
-    if (Gap < 0) {
-        if (Count != 8) return false;
-    } else {
-        // "::" stands for at least one zero group: move the groups after it to the end.
-        if (Count > 7) return false;
-        const int After = Count - Gap;
-        for (int I = 0; I < After; ++I) {
-            Groups[7 - I] = Groups[Count - 1 - I];
-            Groups[Count - 1 - I] = 0;
-        }
-    }
-    Address = JoinGroups(Groups);
+    const auto* P = reinterpret_cast<const unsigned char*>(Text.data());
+    const auto* const End = P + Text.size();
+    TAddress6 Read;
+    if (!detail::ReadAddress6(P, End, Read) || P != End) return false;
+    Address = Read;
     return true;
 }
 

@@ -73,6 +73,58 @@ inline bool ReadPlainLine(std::string_view Line, TRange& Entry) noexcept {
     return true;
 }
 
+// The block of Length leading bits that holds Address: host bits cleared, then set.
+inline TRange PrefixBlock(TAddress Address, unsigned Length) noexcept {
+    // Shifting a 32-bit value by 32 is undefined, hence the separate /32 case.
+    const TAddress HostMask = Length == 32 ? 0 : MaxAddress >> Length;
+    return {Address & ~HostMask, (Address & ~HostMask) | HostMask};
+}
+
+inline TRange6 PrefixBlock(TAddress6 Address, unsigned Length) noexcept {
+    // Each half's host mask, with no shift by 64 (undefined) at /0, /64 and /128.
+    constexpr std::uint64_t Ones = ~std::uint64_t{0};
+    const std::uint64_t HighMask = Length >= 64 ? 0 : Ones >> Length;
+    const std::uint64_t LowMask = Length <= 64 ? Ones : Length == 128 ? 0 : Ones >> (Length - 64);
+    const TAddress6 First{Address.High & ~HighMask, Address.Low & ~LowMask};
+    return {First, {First.High | HighMask, First.Low | LowMask}};
+}
+
+// The common IPv6 lines, read in one pass: "addr", "addr/n" (n of one to three digits, at most
+// 128) and "addr - addr" (spaces around the "-" optional, the second not below the first), with
+// nothing before or after. These read here exactly as by the full rules below. Returns false,
+// deciding nothing, for every other line.
+inline bool ReadPlainLine6(std::string_view Line, TRange6& Entry) noexcept {
+    const auto* P = reinterpret_cast<const unsigned char*>(Line.data());
+    const auto* const End = P + Line.size();
+    TAddress6 First;
+    if (!detail::ReadAddress6(P, End, First)) return false;
+    if (P == End) {
+        Entry = {First, First};
+        return true;
+    }
+    if (*P == '/') {
+        const auto Digits = End - ++P;
+        if (Digits < 1 || Digits > 3) return false;
+        unsigned Length = 0;
+        for (; P != End; ++P) {
+            if (static_cast<unsigned>(*P - 48u) > 9) return false;
+            Length = Length * 10 + (*P - 48u);
+        }
+        if (Length > 128) return false;
+        Entry = PrefixBlock(First, Length);
+        return true;
+    }
+    while (P != End && *P == ' ')
+        ++P;
+    if (P == End || *P++ != '-') return false;
+    while (P != End && *P == ' ')
+        ++P;
+    TAddress6 Last;
+    if (!detail::ReadAddress6(P, End, Last) || P != End || Last < First) return false;
+    Entry = {First, Last};
+    return true;
+}
+
 // A line cut at its first "#" and trimmed, with the places of its first "/" and "-" in it
 // (npos when there is none).
 struct TLineParts {
@@ -125,22 +177,6 @@ inline bool ReadPrefixLength(std::string_view Text, TAddress6, unsigned& Length)
     return true;
 }
 
-// The block of Length leading bits that holds Address: host bits cleared, then set.
-inline TRange PrefixBlock(TAddress Address, unsigned Length) noexcept {
-    // Shifting a 32-bit value by 32 is undefined, hence the separate /32 case.
-    const TAddress HostMask = Length == 32 ? 0 : MaxAddress >> Length;
-    return {Address & ~HostMask, (Address & ~HostMask) | HostMask};
-}
-
-inline TRange6 PrefixBlock(TAddress6 Address, unsigned Length) noexcept {
-    // Each half's host mask, with no shift by 64 (undefined) at /0, /64 and /128.
-    constexpr std::uint64_t Ones = ~std::uint64_t{0};
-    const std::uint64_t HighMask = Length >= 64 ? 0 : Ones >> Length;
-    const std::uint64_t LowMask = Length <= 64 ? Ones : Length == 128 ? 0 : Ones >> (Length - 64);
-    const TAddress6 First{Address.High & ~HighMask, Address.Low & ~LowMask};
-    return {First, {First.High | HighMask, First.Low | LowMask}};
-}
-
 // Reads the parts of a non-blank line as an entry of one family, by the line rules: the prefix
 // form "addr/n" first, then the range form "a - b", else a single address.
 template <class TAddr>
@@ -190,6 +226,7 @@ TLineKind ReadRangeLine(std::string_view Line, TRange& Entry) noexcept {
 }
 
 TLineKind ReadRangeLine(std::string_view Line, TRange6& Entry) noexcept {
+    if (ReadPlainLine6(Line, Entry)) return TLineKind::Entry;
     TLineParts Parts;
     if (!SplitLine(Line, Parts)) return TLineKind::Blank;
     return ReadLineParts(Parts, Entry);
@@ -197,6 +234,7 @@ TLineKind ReadRangeLine(std::string_view Line, TRange6& Entry) noexcept {
 
 TLineKind46 ReadRangeLine46(std::string_view Line, TRange& Entry4, TRange6& Entry6) noexcept {
     if (ReadPlainLine(Line, Entry4)) return TLineKind46::Entry4;
+    if (ReadPlainLine6(Line, Entry6)) return TLineKind46::Entry6;
     TLineParts Parts;
     if (!SplitLine(Line, Parts)) return TLineKind46::Blank;
     // No text reads as an address of both families (an IPv6 address has a ":" before its first
