@@ -118,9 +118,63 @@ void SortByFirst(TRangeList& List) {
     }
 }
 
+// Below this size an IPv6 bucket is finished by a comparison sort. On a million mixed IPv6
+// entries the radix sort takes 65 ms where std::sort alone takes 95 ms; thresholds of 128 and
+// 1024 measured 70 and 57-99 ms (noisy, shared machine).
+constexpr std::size_t ComparisonThreshold6 = 32;
+
+// Byte Index of an IPv6 entry's First, 0 the most significant.
+inline std::size_t DigitOf(const TRange6& Entry, unsigned Index) noexcept {
+    const std::uint64_t Half = Index < 8 ? Entry.First.High : Entry.First.Low;
+    return static_cast<std::size_t>(Half >> (56 - 8 * (Index % 8))) & 0xFF;
+}
+
+// Sorts [Begin, End) by First in place, given that all entries agree on the bytes before
+// Index: bytes on which every entry agrees are skipped, a byte that differs splits the range
+// by permuting each entry straight into its bucket (American flag sort), and each bucket goes
+// on with the next byte. No scratch area: the list is the only memory, 32 bytes an entry.
+void RadixSortByFirst6(TRange6* Begin, TRange6* End, unsigned Index) {
+    const std::size_t Count = static_cast<std::size_t>(End - Begin);
+    if (Count < ComparisonThreshold6) {
+        std::sort(Begin, End, [](const TRange6& A, const TRange6& B) { return A.First < B.First; });
+        return;
+    }
+    std::array<std::size_t, Buckets> Sizes;
+    for (;; ++Index) {
+        if (Index == 16) return; // every First is the same
+        Sizes.fill(0);
+        for (const TRange6* P = Begin; P != End; ++P)
+            ++Sizes[DigitOf(*P, Index)];
+        if (Sizes[DigitOf(*Begin, Index)] != Count) break;
+    }
+    std::array<std::size_t, Buckets> Heads, Tails;
+    std::size_t Offset = 0;
+    for (std::size_t B = 0; B < Buckets; ++B) {
+        Heads[B] = Offset;
+        Offset += Sizes[B];
+        Tails[B] = Offset;
+    }
+    for (std::size_t B = 0; B < Buckets; ++B) {
+        while (Heads[B] < Tails[B]) {
+            TRange6 Entry = Begin[Heads[B]];
+            std::size_t Target = DigitOf(Entry, Index);
+            while (Target != B) {
+                std::swap(Entry, Begin[Heads[Target]++]);
+                Target = DigitOf(Entry, Index);
+            }
+            Begin[Heads[B]++] = Entry;
+        }
+    }
+    if (Index == 15) return;
+    TRange6* Bucket = Begin;
+    for (std::size_t B = 0; B < Buckets; ++B) {
+        RadixSortByFirst6(Bucket, Bucket + Sizes[B], Index + 1);
+        Bucket += Sizes[B];
+    }
+}
+
 void SortByFirst(TRangeList6& List) {
-    std::sort(List.begin(), List.end(),
-              [](const TRange6& A, const TRange6& B) { return A.First < B.First; });
+    RadixSortByFirst6(List.data(), List.data() + List.size(), 0);
 }
 
 template <class TAddr> void Optimize(std::vector<TBasicRange<TAddr>>& List) {

@@ -12,7 +12,7 @@ namespace zantel {
 void OptimizeRangeList(TRangeList& List);
 
 // The same for IPv6: the result is ascending, disjoint and non-adjacent, and covers the same
-// addresses. O(n log n), sorting in place.
+// addresses. Sorts in place (radix sort on the bytes of First), with no extra list.
 void OptimizeRangeList(TRangeList6& List);
 
 // True when List is ascending, disjoint and non-adjacent: what OptimizeRangeList produces and
