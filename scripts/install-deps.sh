@@ -4,6 +4,7 @@
 #   gui      the Qt window, its tests and the screenshot
 #   windows  the MinGW-w64 cross builds and Wine to run their tests
 #   bench    the benchmark peers and tools
+#   peers6   the IPv6 benchmark peers (Python ipaddress, netaddr; cidr-tools comes by npm)
 set -euo pipefail
 
 declare -A Groups=(
@@ -11,6 +12,7 @@ declare -A Groups=(
   [gui]="qt6-base-dev xvfb xauth"
   [windows]="mingw-w64 googletest wine64 xvfb xauth"
   [bench]="iprange time hyperfine"
+  [peers6]="python3 python3-netaddr"
 )
 
 Wanted=()
