@@ -18,6 +18,8 @@ cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DZANTEL_TOOLKIT=n
   -DZANTEL_BUILD_TESTS=OFF -DZANTEL_BUILD_BENCH=ON >/dev/null
 cmake --build build/bench -j 2 --target zantel-generate >/dev/null
 
+# Debian's Python, which the netaddr package belongs to, whatever python3 the PATH finds first.
+Python=/usr/bin/python3
 Work=$(mktemp -d)
 trap 'rm -rf "$Work"' EXIT
 build/bench/bench/zantel-generate mixed6 "$Lines" "$Seed" >"$Work/list.txt"
@@ -69,13 +71,13 @@ for Line in open(sys.argv[1]):
 Nets = ipaddress.collapse_addresses(Nets) if len(sys.argv) > 2 else Nets
 sys.stdout.writelines(str(N) + "\n" for N in Nets)
 PY
-python3 "$Work/to_cidrs.py" "$Work/list.txt" >"$Work/list.cidrs"
+"$Python" "$Work/to_cidrs.py" "$Work/list.txt" >"$Work/list.cidrs"
 
 # Wall time in milliseconds and peak memory in MiB of one run: "ms mib".
 Measure() {
   local Start End
   Start=$(date +%s%N)
-  /usr/bin/time -f %M -o "$Work/rss" "$@" >"$Work/out" 2>/dev/null
+  /usr/bin/time -f %M -o "$Work/rss" "$@" >"$Work/out" 2>"$Work/err" || { tail -3 "$Work/err" >&2; }
   End=$(date +%s%N)
   echo "$(((End - Start) / 1000000)) $(awk '{ printf "%.1f", $1 / 1024 }' "$Work/rss")"
 }
@@ -87,7 +89,7 @@ Report() { # NAME COMMAND...
   local Name=$1
   shift
   read -r Ms Mib < <(Measure "$@")
-  python3 "$Work/to_cidrs.py" "$Work/out" collapse >"$Work/$Name.cidrs"
+  "$Python" "$Work/to_cidrs.py" "$Work/out" collapse >"$Work/$Name.cidrs"
   printf '%-26s %10s %10s %8s\n' "$Name" "$Ms" "$Mib" "$(wc -l <"$Work/out")"
   if [[ -f "$Work/reference.cidrs" ]]; then
     cmp -s "$Work/reference.cidrs" "$Work/$Name.cidrs" || { echo "DIFFERENT SET: $Name" >&2; Failed=1; }
@@ -95,8 +97,8 @@ Report() { # NAME COMMAND...
     cp "$Work/$Name.cidrs" "$Work/reference.cidrs"
   fi
 }
-Report ipaddress python3 "$Work/ipaddress_merge.py" "$Work/list.txt"
-Report netaddr python3 "$Work/netaddr_merge.py" "$Work/list.txt"
+Report ipaddress "$Python" "$Work/ipaddress_merge.py" "$Work/list.txt"
+Report netaddr "$Python" "$Work/netaddr_merge.py" "$Work/list.txt"
 Report cidr-tools node "$Work/cidr_tools_merge.mjs" "$Work/list.cidrs"
 if [[ -n "${ZANTEL:-}" ]]; then
   # shellcheck disable=SC2086
