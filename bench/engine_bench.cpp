@@ -1,5 +1,5 @@
-// The engine's stages one by one, on a million-line mixed list: reading lines, sorting and
-// merging, inverting and writing the output text.
+// The engine's stages one by one, on million-line mixed lists: reading lines, sorting and
+// merging, inverting and writing the output text; for IPv4, for IPv6 and for both together.
 #include "address_text.h"
 #include "list_generator.h"
 #include "range_list_inverter.h"
@@ -153,6 +153,110 @@ void WriteLines(benchmark::State& State) {
     State.SetItemsProcessed(State.iterations() * static_cast<std::int64_t>(List.size()));
 }
 BENCHMARK(WriteLines)->Unit(benchmark::kMillisecond);
+
+const TTextLines& MixedLines6() {
+    static const TLineText Mixed = [] {
+        bench::TRandom Random{20240601u};
+        TLineText Result;
+        for (std::size_t I = 0; I < ListLines; ++I)
+            Result.Text += bench::ItemText6(bench::MakeMixed6(Random));
+        Result.Lines = TTextLines(Result.Text);
+        return Result;
+    }();
+    return Mixed.Lines;
+}
+
+const TTextLines& MixedLines46() {
+    static const TLineText Mixed = [] {
+        bench::TRandom Random{20240601u};
+        TLineText Result;
+        for (std::size_t I = 0; I < ListLines; ++I)
+            Result.Text += bench::MixedText46(Random);
+        Result.Lines = TTextLines(Result.Text);
+        return Result;
+    }();
+    return Mixed.Lines;
+}
+
+const TRangeList6& MixedList6() {
+    static const TRangeList6 List = [] {
+        TRangeList6 Result;
+        ReadRangeList(MixedLines6(), Result, [](std::size_t) {});
+        return Result;
+    }();
+    return List;
+}
+
+// Reading IPv6 lines: the per-line parse of the same mix of forms as ReadLines.
+void ReadLines6(benchmark::State& State) {
+    const TTextLines& Lines = MixedLines6();
+    for (auto _ : State) {
+        for (std::size_t I = 0; I < Lines.size(); ++I) {
+            TRange6 Entry;
+            benchmark::DoNotOptimize(ReadRangeLine(Lines[I], Entry));
+            benchmark::DoNotOptimize(Entry);
+        }
+    }
+    State.SetItemsProcessed(State.iterations() * static_cast<std::int64_t>(Lines.size()));
+}
+BENCHMARK(ReadLines6)->Unit(benchmark::kMillisecond);
+
+// Reading lines of both families, each told by the reading of both.
+void ReadLines46(benchmark::State& State) {
+    const TTextLines& Lines = MixedLines46();
+    for (auto _ : State) {
+        for (std::size_t I = 0; I < Lines.size(); ++I) {
+            TRange Entry4;
+            TRange6 Entry6;
+            benchmark::DoNotOptimize(ReadRangeLine46(Lines[I], Entry4, Entry6));
+            benchmark::DoNotOptimize(Entry4);
+            benchmark::DoNotOptimize(Entry6);
+        }
+    }
+    State.SetItemsProcessed(State.iterations() * static_cast<std::int64_t>(Lines.size()));
+}
+BENCHMARK(ReadLines46)->Unit(benchmark::kMillisecond);
+
+void Optimize6(benchmark::State& State) {
+    for (auto _ : State) {
+        State.PauseTiming();
+        TRangeList6 List = MixedList6();
+        State.ResumeTiming();
+        OptimizeRangeList(List);
+        benchmark::DoNotOptimize(List.data());
+    }
+    State.SetItemsProcessed(State.iterations() * static_cast<std::int64_t>(MixedList6().size()));
+}
+BENCHMARK(Optimize6)->Unit(benchmark::kMillisecond);
+
+void Invert6(benchmark::State& State) {
+    TRangeList6 Optimised = MixedList6();
+    OptimizeRangeList(Optimised);
+    for (auto _ : State) {
+        State.PauseTiming();
+        TRangeList6 List = Optimised;
+        List.reserve(List.size() + 1);
+        State.ResumeTiming();
+        InvertRangeList(List);
+        benchmark::DoNotOptimize(List.data());
+    }
+    State.SetItemsProcessed(State.iterations() * static_cast<std::int64_t>(Optimised.size()));
+}
+BENCHMARK(Invert6)->Unit(benchmark::kMillisecond);
+
+void WriteLines6(benchmark::State& State) {
+    TRangeList6 List = MixedList6();
+    OptimizeRangeList(List);
+    std::vector<char> Buffer(List.size() * MaxRangeLine6Length);
+    for (auto _ : State) {
+        char* P = Buffer.data();
+        for (const TRange6& Entry : List)
+            P = WriteRangeLine(Entry, P);
+        benchmark::DoNotOptimize(P);
+    }
+    State.SetItemsProcessed(State.iterations() * static_cast<std::int64_t>(List.size()));
+}
+BENCHMARK(WriteLines6)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -75,8 +75,6 @@ bool TryParseIntegerText(std::string_view Text, std::int32_t& Value) noexcept {
     return true;
 }
 
-namespace detail {} // namespace detail
-
 bool TryStrToAddr(std::string_view Text, TAddress& Address) noexcept {
     // The common text first: four plain octets, then the end or a "." after which all is ignored.
     const auto* P = reinterpret_cast<const unsigned char*>(Text.data());
@@ -139,6 +137,86 @@ char* WriteRangeLine(const TRange& Range, char* Out) noexcept {
 
 std::string AddrToStr(TAddress Address) {
     char Buffer[MaxAddrTextLength];
+    return std::string(Buffer, WriteAddr(Address, Buffer));
+}
+
+namespace {
+
+// Writes one group in lower-case hexadecimal without leading zeros, at most four characters.
+inline char* WriteGroup(unsigned Group, char* Out) noexcept {
+    static constexpr char Digits[] = "0123456789abcdef";
+    const int Length = 1 + (Group > 0xF) + (Group > 0xFF) + (Group > 0xFFF);
+    for (int I = Length - 1; I >= 0; --I)
+        *Out++ = Digits[(Group >> (4 * I)) & 0xF];
+    return Out;
+}
+
+} // namespace
+
+bool TryStrToAddr(std::string_view Text, TAddress6& Address) noexcept {
+    const auto* P = reinterpret_cast<const unsigned char*>(Text.data());
+    const auto* const End = P + Text.size();
+    TAddress6 Read;
+    if (!detail::ReadAddress6(P, End, Read) || P != End) return false;
+    Address = Read;
+    return true;
+}
+
+TAddress6 StrToAddr6(std::string_view Text) {
+    TAddress6 Address;
+    if (!TryStrToAddr(Text, Address)) throw EConvertError("not an IPv6 address");
+    return Address;
+}
+
+char* WriteAddr(TAddress6 Address, char* Out) noexcept {
+    if (Address.High == 0 && Address.Low >> 32 == 0xFFFF) {
+        std::memcpy(Out, "::ffff:", 7);
+        return WriteAddr(static_cast<TAddress>(Address.Low), Out + 7);
+    }
+    unsigned Groups[8];
+    for (int I = 0; I < 4; ++I) {
+        Groups[I] = static_cast<unsigned>(Address.High >> (48 - 16 * I)) & 0xFFFF;
+        Groups[I + 4] = static_cast<unsigned>(Address.Low >> (48 - 16 * I)) & 0xFFFF;
+    }
+    // The longest run of two or more zero groups, the first of equal ones.
+    int RunStart = -1, RunLength = 1;
+    for (int I = 0; I < 8;) {
+        if (Groups[I] != 0) {
+            ++I;
+            continue;
+        }
+        int J = I;
+        while (J < 8 && Groups[J] == 0)
+            ++J;
+        if (J - I > RunLength) {
+            RunStart = I;
+            RunLength = J - I;
+        }
+        I = J;
+    }
+    for (int I = 0; I < 8; ++I) {
+        if (I == RunStart) {
+            *Out++ = ':';
+            *Out++ = ':';
+            I += RunLength - 1;
+            continue;
+        }
+        if (I > 0 && I != RunStart + RunLength) *Out++ = ':';
+        Out = WriteGroup(Groups[I], Out);
+    }
+    return Out;
+}
+
+char* WriteRangeLine(const TRange6& Range, char* Out) noexcept {
+    Out = WriteAddr(Range.First, Out);
+    std::memcpy(Out, " - ", 3);
+    Out = WriteAddr(Range.Last, Out + 3);
+    *Out++ = '\n';
+    return Out;
+}
+
+std::string AddrToStr(TAddress6 Address) {
+    char Buffer[MaxAddr6TextLength];
     return std::string(Buffer, WriteAddr(Address, Buffer));
 }
 

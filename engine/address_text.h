@@ -1,4 +1,5 @@
-// Address text: the integer text rule and the dotted-quad reading and writing.
+// Address text: the integer text rule, the dotted-quad reading and writing, and the IPv6 text
+// (RFC 4291 reading, RFC 5952 writing).
 #pragma once
 
 #include "range_types.h"
@@ -47,5 +48,42 @@ inline constexpr std::size_t MaxRangeLineLength = 2 * MaxAddrTextLength + 4;
 // Writes the output line of one range, "a.b.c.d - e.f.g.h\n", at Out (room for
 // MaxRangeLineLength characters); returns the end of what was written.
 char* WriteRangeLine(const TRange& Range, char* Out) noexcept;
+
+// Reads an IPv6 address: eight groups of one to four hexadecimal digits in any letter case,
+// joined by ":", at most one "::" standing for one or more zero groups, and the last 32 bits
+// optionally as a dotted quad of plain decimal octets (0 to 255, no sign, no leading zero).
+// Nothing is trimmed; a zone ("%eth0") or any other character fails the text.
+// Throws EConvertError when the text is not such an address.
+TAddress6 StrToAddr6(std::string_view Text);
+
+// The non-throwing twin of StrToAddr6: false, leaving Address unspecified, where it throws.
+// An overload, so that code written over the address type reads either family.
+bool TryStrToAddr(std::string_view Text, TAddress6& Address) noexcept;
+
+// Writes the RFC 5952 text: lower case, no leading zeros, the longest run of two or more zero
+// groups as "::" (the first of equal runs), and ::ffff:a.b.c.d for IPv4-mapped addresses.
+// Never fails.
+std::string AddrToStr(TAddress6 Address);
+
+// Longest text AddrToStr writes for IPv6: eight groups of four digits.
+inline constexpr std::size_t MaxAddr6TextLength = 39;
+
+// Writes the RFC 5952 text at Out (room for MaxAddr6TextLength characters, no terminator);
+// returns the end of what was written.
+char* WriteAddr(TAddress6 Address, char* Out) noexcept;
+
+// Longest IPv6 output line: two addresses of MaxAddr6TextLength, " - " and the line break.
+inline constexpr std::size_t MaxRangeLine6Length = 2 * MaxAddr6TextLength + 4;
+
+// Writes the output line of one IPv6 range, "first - last\n", at Out (room for
+// MaxRangeLine6Length characters); returns the end of what was written.
+char* WriteRangeLine(const TRange6& Range, char* Out) noexcept;
+
+// The lengths above by address type, for code written over it.
+template <class TAddr>
+inline constexpr std::size_t MaxAddrTextLengthOf =
+    TAddressSpace<TAddr>::Bits == 32 ? MaxAddrTextLength : MaxAddr6TextLength;
+template <class TAddr>
+inline constexpr std::size_t MaxRangeLineLengthOf = 2 * MaxAddrTextLengthOf<TAddr> + 4;
 
 } // namespace zantel

@@ -9,7 +9,7 @@
 
 namespace zantel {
 
-namespace detail {
+namespace {
 
 // Below this size a comparison sort beats the radix passes' fixed cost.
 constexpr std::size_t RadixThreshold = 256;
@@ -99,36 +99,97 @@ void RadixSortByFirst(TRange* Begin, TRange* End, unsigned Shift, TRange* Scratc
     }
 }
 
-bool IsSortedByFirst(const TRangeList& List) noexcept {
+template <class TAddr> bool IsSortedByFirst(const std::vector<TBasicRange<TAddr>>& List) noexcept {
     for (std::size_t I = 1; I < List.size(); ++I)
         if (List[I].First < List[I - 1].First) return false;
     return true;
 }
 
-} // namespace detail
+// Sorts by First; the order among equal First is free, as the merge's result depends only on
+// the set covered.
+void SortByFirst(TRangeList& List) {
+    if (List.size() < RadixThreshold)
+        std::stable_sort(List.begin(), List.end(),
+                         [](const TRange& A, const TRange& B) { return A.First < B.First; });
+    else {
+        // The scratch area is bounded, so a large list still sorts almost in place.
+        const std::unique_ptr<TRange[]> Scratch(new TRange[std::min(List.size(), ScratchEntries)]);
+        RadixSortByFirst(List.data(), List.data() + List.size(), 24, Scratch.get());
+    }
+}
 
-void OptimizeRangeList(TRangeList& List) {
-    if (List.size() < 2) return;
+// Below this size an IPv6 bucket is finished by a comparison sort. On a million mixed IPv6
+// entries the radix sort takes 65 ms where std::sort alone takes 95 ms; thresholds of 128 and
+// 1024 measured 70 and 57-99 ms (noisy, shared machine).
+constexpr std::size_t ComparisonThreshold6 = 32;
 
-    if (!detail::IsSortedByFirst(List)) {
-        if (List.size() < detail::RadixThreshold)
-            std::stable_sort(List.begin(), List.end(),
-                             [](const TRange& A, const TRange& B) { return A.First < B.First; });
-        else {
-            // The scratch area is bounded, so a large list still sorts almost in place.
-            const std::unique_ptr<TRange[]> Scratch(
-                new TRange[std::min(List.size(), detail::ScratchEntries)]);
-            detail::RadixSortByFirst(List.data(), List.data() + List.size(), 24, Scratch.get());
+// Byte Index of an IPv6 entry's First, 0 the most significant.
+inline std::size_t DigitOf(const TRange6& Entry, unsigned Index) noexcept {
+    const std::uint64_t Half = Index < 8 ? Entry.First.High : Entry.First.Low;
+    return static_cast<std::size_t>(Half >> (56 - 8 * (Index % 8))) & 0xFF;
+}
+
+// Sorts [Begin, End) by First in place, given that all entries agree on the bytes before
+// Index: bytes on which every entry agrees are skipped, a byte that differs splits the range
+// by permuting each entry straight into its bucket (American flag sort), and each bucket goes
+// on with the next byte. No scratch area: the list is the only memory, 32 bytes an entry.
+void RadixSortByFirst6(TRange6* Begin, TRange6* End, unsigned Index) {
+    const std::size_t Count = static_cast<std::size_t>(End - Begin);
+    if (Count < ComparisonThreshold6) {
+        std::sort(Begin, End, [](const TRange6& A, const TRange6& B) { return A.First < B.First; });
+        return;
+    }
+    std::array<std::size_t, Buckets> Sizes;
+    for (;; ++Index) {
+        if (Index == 16) return; // every First is the same
+        Sizes.fill(0);
+        for (const TRange6* P = Begin; P != End; ++P)
+            ++Sizes[DigitOf(*P, Index)];
+        if (Sizes[DigitOf(*Begin, Index)] != Count) break;
+    }
+    std::array<std::size_t, Buckets> Heads, Tails;
+    std::size_t Offset = 0;
+    for (std::size_t B = 0; B < Buckets; ++B) {
+        Heads[B] = Offset;
+        Offset += Sizes[B];
+        Tails[B] = Offset;
+    }
+    for (std::size_t B = 0; B < Buckets; ++B) {
+        while (Heads[B] < Tails[B]) {
+            TRange6 Entry = Begin[Heads[B]];
+            std::size_t Target = DigitOf(Entry, Index);
+            while (Target != B) {
+                std::swap(Entry, Begin[Heads[Target]++]);
+                Target = DigitOf(Entry, Index);
+            }
+            Begin[Heads[B]++] = Entry;
         }
     }
+    if (Index == 15) return;
+    TRange6* Bucket = Begin;
+    for (std::size_t B = 0; B < Buckets; ++B) {
+        RadixSortByFirst6(Bucket, Bucket + Sizes[B], Index + 1);
+        Bucket += Sizes[B];
+    }
+}
+
+void SortByFirst(TRangeList6& List) {
+    RadixSortByFirst6(List.data(), List.data() + List.size(), 0);
+}
+
+template <class TAddr> void Optimize(std::vector<TBasicRange<TAddr>>& List) {
+    if (List.size() < 2) return;
+    if (!IsSortedByFirst(List)) SortByFirst(List);
 
     // Sorted by First, an entry can touch only the block formed last: it joins that block when
-    // it starts no later than one past the block's end. Last == MaxAddress has no "one past".
+    // it starts no later than one past the block's end. The space's last address has no "one
+    // past".
+    constexpr TAddr Max = TAddressSpace<TAddr>::Max;
     std::size_t Blocks = 0;
     for (std::size_t I = 1; I < List.size(); ++I) {
-        TRange& Block = List[Blocks];
-        const TRange Entry = List[I];
-        if (Block.Last == MaxAddress || Entry.First <= Block.Last + 1) {
+        TBasicRange<TAddr>& Block = List[Blocks];
+        const TBasicRange<TAddr> Entry = List[I];
+        if (Block.Last == Max || Entry.First <= NextAddress(Block.Last)) {
             if (Entry.Last > Block.Last) Block.Last = Entry.Last;
         } else {
             List[++Blocks] = Entry;
@@ -137,14 +198,33 @@ void OptimizeRangeList(TRangeList& List) {
     List.resize(Blocks + 1);
 }
 
-bool IsOptimized(const TRangeList& List) noexcept {
+template <class TAddr> bool IsOptimizedList(const std::vector<TBasicRange<TAddr>>& List) noexcept {
+    constexpr TAddr Max = TAddressSpace<TAddr>::Max;
     for (std::size_t I = 0; I < List.size(); ++I) {
         if (List[I].First > List[I].Last) return false;
         // The next block must start at least two past this one's end.
-        if (I > 0 && (List[I - 1].Last == MaxAddress || List[I].First <= List[I - 1].Last + 1))
+        if (I > 0 && (List[I - 1].Last == Max || List[I].First <= NextAddress(List[I - 1].Last)))
             return false;
     }
     return true;
+}
+
+} // namespace
+
+void OptimizeRangeList(TRangeList& List) {
+    Optimize(List);
+}
+
+void OptimizeRangeList(TRangeList6& List) {
+    Optimize(List);
+}
+
+bool IsOptimized(const TRangeList& List) noexcept {
+    return IsOptimizedList(List);
+}
+
+bool IsOptimized(const TRangeList6& List) noexcept {
+    return IsOptimizedList(List);
 }
 
 } // namespace zantel

@@ -11,8 +11,13 @@ namespace zantel {
 // as the only extra memory.
 void OptimizeRangeList(TRangeList& List);
 
+// The same for IPv6: the result is ascending, disjoint and non-adjacent, and covers the same
+// addresses. Sorts in place (radix sort on the bytes of First), with no extra list.
+void OptimizeRangeList(TRangeList6& List);
+
 // True when List is ascending, disjoint and non-adjacent: what OptimizeRangeList produces and
 // InvertRangeList requires.
 bool IsOptimized(const TRangeList& List) noexcept;
+bool IsOptimized(const TRangeList6& List) noexcept;
 
 } // namespace zantel

@@ -8,7 +8,7 @@
 
 namespace zantel {
 
-namespace detail {
+namespace {
 
 inline bool IsTrimmed(char C) noexcept {
     return static_cast<unsigned char>(C) <= 32;
@@ -37,15 +37,15 @@ struct TMarkerTable {
 
 constexpr TMarkerTable IsMarker;
 
-// The common lines, read in one pass: "a.b.c.d", "a.b.c.d/n" (n of one or two digits, at most
-// 32) and "a.b.c.d - e.f.g.h" (spaces around the "-" optional, e.f.g.h not below a.b.c.d), with
-// plain addresses (plain_address.h) and nothing before or after. These read here exactly as by
-// the full rules below. Returns false, deciding nothing, for every other line.
+// The common IPv4 lines, read in one pass: "a.b.c.d", "a.b.c.d/n" (n of one or two digits, at
+// most 32) and "a.b.c.d - e.f.g.h" (spaces around the "-" optional, e.f.g.h not below a.b.c.d),
+// with plain addresses (plain_address.h) and nothing before or after. These read here exactly as
+// by the full rules below. Returns false, deciding nothing, for every other line.
 inline bool ReadPlainLine(std::string_view Line, TRange& Entry) noexcept {
     const auto* P = reinterpret_cast<const unsigned char*>(Line.data());
     const auto* const End = P + Line.size();
     TAddress First;
-    if (!ReadPlainAddress(P, End, First)) return false;
+    if (!detail::ReadPlainAddress(P, End, First)) return false;
     if (P == End) {
         Entry = {First, First};
         return true;
@@ -68,22 +68,78 @@ inline bool ReadPlainLine(std::string_view Line, TRange& Entry) noexcept {
     while (P != End && *P == ' ')
         ++P;
     TAddress Last;
-    if (!ReadPlainAddress(P, End, Last) || P != End || Last < First) return false;
+    if (!detail::ReadPlainAddress(P, End, Last) || P != End || Last < First) return false;
     Entry = {First, Last};
     return true;
 }
 
-} // namespace detail
+// The block of Length leading bits that holds Address: host bits cleared, then set.
+inline TRange PrefixBlock(TAddress Address, unsigned Length) noexcept {
+    // Shifting a 32-bit value by 32 is undefined, hence the separate /32 case.
+    const TAddress HostMask = Length == 32 ? 0 : MaxAddress >> Length;
+    return {Address & ~HostMask, (Address & ~HostMask) | HostMask};
+}
 
-TLineKind ReadRangeLine(std::string_view Line, TRange& Entry) noexcept {
-    if (detail::ReadPlainLine(Line, Entry)) return TLineKind::Entry;
+inline TRange6 PrefixBlock(TAddress6 Address, unsigned Length) noexcept {
+    // Each half's host mask, with no shift by 64 (undefined) at /0, /64 and /128.
+    constexpr std::uint64_t Ones = ~std::uint64_t{0};
+    const std::uint64_t HighMask = Length >= 64 ? 0 : Ones >> Length;
+    const std::uint64_t LowMask = Length <= 64 ? Ones : Length == 128 ? 0 : Ones >> (Length - 64);
+    const TAddress6 First{Address.High & ~HighMask, Address.Low & ~LowMask};
+    return {First, {First.High | HighMask, First.Low | LowMask}};
+}
 
-    // One pass finds the comment and the first "/" and "-" before it; trimming removes neither,
-    // so their places hold for the trimmed text as well.
+// The common IPv6 lines, read in one pass: "addr", "addr/n" (n of one to three digits, at most
+// 128) and "addr - addr" (spaces around the "-" optional, the second not below the first), with
+// nothing before or after. These read here exactly as by the full rules below. Returns false,
+// deciding nothing, for every other line.
+inline bool ReadPlainLine6(std::string_view Line, TRange6& Entry) noexcept {
+    const auto* P = reinterpret_cast<const unsigned char*>(Line.data());
+    const auto* const End = P + Line.size();
+    TAddress6 First;
+    if (!detail::ReadAddress6(P, End, First)) return false;
+    if (P == End) {
+        Entry = {First, First};
+        return true;
+    }
+    if (*P == '/') {
+        const auto Digits = End - ++P;
+        if (Digits < 1 || Digits > 3) return false;
+        unsigned Length = 0;
+        for (; P != End; ++P) {
+            if (static_cast<unsigned>(*P - 48u) > 9) return false;
+            Length = Length * 10 + (*P - 48u);
+        }
+        if (Length > 128) return false;
+        Entry = PrefixBlock(First, Length);
+        return true;
+    }
+    while (P != End && *P == ' ')
+        ++P;
+    if (P == End || *P++ != '-') return false;
+    while (P != End && *P == ' ')
+        ++P;
+    TAddress6 Last;
+    if (!detail::ReadAddress6(P, End, Last) || P != End || Last < First) return false;
+    Entry = {First, Last};
+    return true;
+}
+
+// A line cut at its first "#" and trimmed, with the places of its first "/" and "-" in it
+// (npos when there is none).
+struct TLineParts {
+    std::string_view Text;
+    std::size_t Slash = std::string_view::npos;
+    std::size_t Dash = std::string_view::npos;
+};
+
+// Finds the parts of Line in one pass; false for a blank line. Trimming removes neither "/"
+// nor "-", so their places found before it hold for the trimmed text as well.
+inline bool SplitLine(std::string_view Line, TLineParts& Parts) noexcept {
     std::size_t Slash = std::string_view::npos, Dash = std::string_view::npos;
     for (std::size_t I = 0; I < Line.size(); ++I) {
         const char C = Line[I];
-        if (!detail::IsMarker[static_cast<unsigned char>(C)]) continue; // the most of every line
+        if (!IsMarker[static_cast<unsigned char>(C)]) continue; // the most of every line
         if (C == '#') {
             Line = Line.substr(0, I);
             break;
@@ -92,37 +148,105 @@ TLineKind ReadRangeLine(std::string_view Line, TRange& Entry) noexcept {
         if (C == '-' && Dash == std::string_view::npos) Dash = I;
     }
     const std::string_view Untrimmed = Line;
-    Line = detail::Trim(Line);
-    if (Line.empty()) return TLineKind::Blank;
-    const auto Lead = static_cast<std::size_t>(Line.data() - Untrimmed.data());
+    Parts.Text = Trim(Line);
+    if (Parts.Text.empty()) return false;
+    const auto Lead = static_cast<std::size_t>(Parts.Text.data() - Untrimmed.data());
+    Parts.Slash = Slash == std::string_view::npos ? Slash : Slash - Lead;
+    Parts.Dash = Dash == std::string_view::npos ? Dash : Dash - Lead;
+    return true;
+}
 
-    if (Slash != std::string_view::npos) {
-        Slash -= Lead;
-        // The address part is not trimmed: a space before the "/" falls into the fourth octet.
-        std::int32_t Length;
-        TAddress Address;
-        if (!TryParseIntegerText(Line.substr(Slash + 1), Length) || Length < 0 || Length > 32 ||
-            !TryStrToAddr(Line.substr(0, Slash), Address))
+// The prefix length after the "/". IPv4 keeps the integer text rule (so "/ 8" and "/0x10" are
+// read), 0 to 32; IPv6 takes plain decimal digits only, 0 to 128, as its tools write it.
+inline bool ReadPrefixLength(std::string_view Text, TAddress, unsigned& Length) noexcept {
+    std::int32_t Value;
+    if (!TryParseIntegerText(Text, Value) || Value < 0 || Value > 32) return false;
+    Length = static_cast<unsigned>(Value);
+    return true;
+}
+
+inline bool ReadPrefixLength(std::string_view Text, TAddress6, unsigned& Length) noexcept {
+    if (Text.empty()) return false;
+    unsigned Value = 0;
+    for (const char C : Text) {
+        if (C < '0' || C > '9') return false;
+        Value = Value * 10 + static_cast<unsigned>(C - '0');
+        if (Value > 128) return false; // leading zeros keep it at most 128 until a digit counts
+    }
+    Length = Value;
+    return true;
+}
+
+// Reads the parts of a non-blank line as an entry of one family, by the line rules: the prefix
+// form "addr/n" first, then the range form "a - b", else a single address.
+template <class TAddr>
+TLineKind ReadLineParts(const TLineParts& Parts, TBasicRange<TAddr>& Entry) noexcept {
+    const std::string_view Line = Parts.Text;
+    if (Parts.Slash != std::string_view::npos) {
+        // The address part is not trimmed: a space before the "/" falls into the address.
+        unsigned Length;
+        TAddr Address;
+        if (!ReadPrefixLength(Line.substr(Parts.Slash + 1), TAddr{}, Length) ||
+            !TryStrToAddr(Line.substr(0, Parts.Slash), Address))
             return TLineKind::Bad;
-        // Shifting a 32-bit value by 32 is undefined, hence the separate /32 case.
-        const TAddress HostMask = Length == 32 ? 0 : MaxAddress >> Length;
-        Entry.First = Address & ~HostMask;
-        Entry.Last = Entry.First | HostMask;
+        Entry = PrefixBlock(Address, Length);
         return TLineKind::Entry;
     }
-    if (Dash != std::string_view::npos) {
-        Dash -= Lead;
-        TAddress First, Last;
-        if (!TryStrToAddr(detail::Trim(Line.substr(0, Dash)), First) ||
-            !TryStrToAddr(detail::Trim(Line.substr(Dash + 1)), Last) || Last < First)
+    if (Parts.Dash != std::string_view::npos) {
+        TAddr First, Last;
+        if (!TryStrToAddr(Trim(Line.substr(0, Parts.Dash)), First) ||
+            !TryStrToAddr(Trim(Line.substr(Parts.Dash + 1)), Last) || Last < First)
             return TLineKind::Bad; // EInvalidRange when only the order is wrong
         Entry = {First, Last};
         return TLineKind::Entry;
     }
-    TAddress Address;
+    TAddr Address;
     if (!TryStrToAddr(Line, Address)) return TLineKind::Bad;
     Entry = {Address, Address};
     return TLineKind::Entry;
+}
+
+// True when the text starts the way only an IPv6 address does: a ":" among its first five
+// characters, before any ".". A hint for which family to try first, never a verdict.
+inline bool LooksLikeIPv6(std::string_view Text) noexcept {
+    for (std::size_t I = 0; I < Text.size() && I < 5; ++I) {
+        if (Text[I] == ':') return true;
+        if (Text[I] == '.') return false;
+    }
+    return false;
+}
+
+} // namespace
+
+TLineKind ReadRangeLine(std::string_view Line, TRange& Entry) noexcept {
+    if (ReadPlainLine(Line, Entry)) return TLineKind::Entry;
+    TLineParts Parts;
+    if (!SplitLine(Line, Parts)) return TLineKind::Blank;
+    return ReadLineParts(Parts, Entry);
+}
+
+TLineKind ReadRangeLine(std::string_view Line, TRange6& Entry) noexcept {
+    if (ReadPlainLine6(Line, Entry)) return TLineKind::Entry;
+    TLineParts Parts;
+    if (!SplitLine(Line, Parts)) return TLineKind::Blank;
+    return ReadLineParts(Parts, Entry);
+}
+
+TLineKind46 ReadRangeLine46(std::string_view Line, TRange& Entry4, TRange6& Entry6) noexcept {
+    if (ReadPlainLine(Line, Entry4)) return TLineKind46::Entry4;
+    if (ReadPlainLine6(Line, Entry6)) return TLineKind46::Entry6;
+    TLineParts Parts;
+    if (!SplitLine(Line, Parts)) return TLineKind46::Blank;
+    // No text reads as an address of both families (an IPv6 address has a ":" before its first
+    // ".", an IPv4 one has none there), so the order of the two tries only saves time.
+    if (LooksLikeIPv6(Parts.Text)) {
+        if (ReadLineParts(Parts, Entry6) == TLineKind::Entry) return TLineKind46::Entry6;
+        if (ReadLineParts(Parts, Entry4) == TLineKind::Entry) return TLineKind46::Entry4;
+    } else {
+        if (ReadLineParts(Parts, Entry4) == TLineKind::Entry) return TLineKind46::Entry4;
+        if (ReadLineParts(Parts, Entry6) == TLineKind::Entry) return TLineKind46::Entry6;
+    }
+    return TLineKind46::Bad;
 }
 
 bool ParseRangeLine(std::string_view Line, TRange& Entry) {
@@ -136,12 +260,12 @@ bool ParseRangeLine(std::string_view Line, TRange& Entry) {
     }
     // Tell an inverted range from a text that fails, the way the line was read: no "/", a "-"
     // with an address on each side.
-    Line = detail::Trim(Line.substr(0, Line.find('#')));
+    Line = Trim(Line.substr(0, Line.find('#')));
     TAddress First, Last;
-    if (const std::size_t Dash = Line.find('-');
-        Line.find('/') == std::string_view::npos && Dash != std::string_view::npos &&
-        TryStrToAddr(detail::Trim(Line.substr(0, Dash)), First) &&
-        TryStrToAddr(detail::Trim(Line.substr(Dash + 1)), Last))
+    if (const std::size_t Dash = Line.find('-'); Line.find('/') == std::string_view::npos &&
+                                                 Dash != std::string_view::npos &&
+                                                 TryStrToAddr(Trim(Line.substr(0, Dash)), First) &&
+                                                 TryStrToAddr(Trim(Line.substr(Dash + 1)), Last))
         throw EInvalidRange();
     throw EConvertError("not a range line");
 }

@@ -20,8 +20,25 @@ enum class TLineKind {
 
 // Reads one line (without its line break): the text before the first "#", trimmed of codes
 // 0..32 at both ends, as "a.b.c.d/n", "a.b.c.d - e.f.g.h" or "a.b.c.d". On Entry, First <= Last.
-// Never throws; the streaming readers call it directly.
+// An IPv6 line is Bad here. Never throws; the streaming readers call it directly.
 TLineKind ReadRangeLine(std::string_view Line, TRange& Entry) noexcept;
+
+// The same line rules for IPv6 alone: "addr/n" (n plain decimal 0..128, host bits cleared),
+// "a - b" and "addr", addresses as StrToAddr6 reads them. An IPv4 line is Bad here.
+TLineKind ReadRangeLine(std::string_view Line, TRange6& Entry) noexcept;
+
+// What one line of either family holds.
+enum class TLineKind46 {
+    Blank,  // nothing left: skipped, never reported
+    Entry4, // an IPv4 entry; Entry4 is filled in
+    Entry6, // an IPv6 entry; Entry6 is filled in
+    Bad,    // cannot be read as either family (a range whose sides differ in family included)
+};
+
+// Reads one line of either family by the same line rules: every line ReadRangeLine(Line, TRange&)
+// takes gives Entry4 with the same entry, every line the IPv6 overload takes gives Entry6 with
+// the same entry, and no line is both. The other entry is left unspecified. Never throws.
+TLineKind46 ReadRangeLine46(std::string_view Line, TRange& Entry4, TRange6& Entry6) noexcept;
 
 // The failure of a range line whose end lies below its start. Like every line failure it is
 // reported by line number only; its text is never shown.
@@ -46,18 +63,49 @@ concept LineSource = requires(const T& Lines, std::size_t Index) {
 // is called for each bad line (1-based, counting every line) before the next line is read.
 // A failure of a line never leaves the reader; running out of memory is no failure of a line
 // and does (std::bad_alloc from List's growth, List holding the entries read so far), as
-// does whatever OnLineError throws.
-template <LineSource TLines, class TOnLineError>
-void ReadRangeList(const TLines& Lines, TRangeList& List, TOnLineError&& OnLineError) {
+// does whatever OnLineError throws. For a TRangeList the lines are IPv4 and an IPv6 line is
+// bad; for a TRangeList6 the other way round.
+template <LineSource TLines, class TAddr, class TOnLineError>
+void ReadRangeList(const TLines& Lines, std::vector<TBasicRange<TAddr>>& List,
+                   TOnLineError&& OnLineError) {
     List.clear();
     const std::size_t Count = Lines.size();
     for (std::size_t Index = 0; Index < Count; ++Index) {
-        TRange Entry;
+        TBasicRange<TAddr> Entry;
         const TLineKind Kind = ReadRangeLine(std::string_view(Lines[Index]), Entry);
         if (Kind == TLineKind::Entry)
             List.push_back(Entry);
         else if (Kind == TLineKind::Bad)
             OnLineError(Index + 1);
+    }
+}
+
+// Reads lines of both families: empties both lists, then appends each IPv4 entry to List4 and
+// each IPv6 entry to List6, in line order. OnLineError(LineNumber) as for ReadRangeList. Only a
+// failure to grow a list (std::bad_alloc) or OnLineError itself leaves the reader: running out of
+// memory is not a failure of a line.
+template <LineSource TLines, class TOnLineError>
+void ReadRangeList46(const TLines& Lines, TRangeList& List4, TRangeList6& List6,
+                     TOnLineError&& OnLineError) {
+    List4.clear();
+    List6.clear();
+    const std::size_t Count = Lines.size();
+    for (std::size_t Index = 0; Index < Count; ++Index) {
+        TRange Entry4;
+        TRange6 Entry6;
+        switch (ReadRangeLine46(std::string_view(Lines[Index]), Entry4, Entry6)) {
+        case TLineKind46::Blank:
+            break;
+        case TLineKind46::Entry4:
+            List4.push_back(Entry4);
+            break;
+        case TLineKind46::Entry6:
+            List6.push_back(Entry6);
+            break;
+        case TLineKind46::Bad:
+            OnLineError(Index + 1);
+            break;
+        }
     }
 }
 

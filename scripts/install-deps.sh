@@ -6,6 +6,7 @@
 #   bench    the benchmark peers and tools
 #   package  the Debian package and the Windows zip: icons, checks, manual pages
 #   icon     remaking zantel.exe's icon (scripts/make-icon.sh)
+#   peers6   the IPv6 benchmark peers (Python ipaddress, netaddr; cidr-tools comes by npm)
 set -euo pipefail
 
 declare -A Groups=(
@@ -15,6 +16,7 @@ declare -A Groups=(
   [bench]="iprange time hyperfine"
   [package]="dpkg-dev lintian desktop-file-utils appstream librsvg2-bin man-db groff-base zip unzip file"
   [icon]="imagemagick"
+  [peers6]="python3 python3-netaddr"
 )
 
 Wanted=()

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -139,6 +140,182 @@ TEST(AddrToStr, RoundTripsEveryOctetValue) {
         const TAddress Value = Octet << 24 | (255 - Octet) << 16 | Octet << 8 | (Octet ^ 0x5A);
         EXPECT_EQ(StrToAddr(AddrToStr(Value)), Value);
     }
+}
+
+std::optional<TAddress6> Address6(std::string_view Text) {
+    try {
+        return StrToAddr6(Text);
+    } catch (const EConvertError&) {
+        return std::nullopt;
+    }
+}
+
+struct Address6Case {
+    const char* Text;
+    std::optional<TAddress6> Expected;
+};
+
+constexpr std::uint64_t Ones = ~std::uint64_t{0};
+
+TEST(StrToAddr6, ReadsTheTextFormsOfRfc4291) {
+    const Address6Case Cases[] = {
+        // The preferred form, with and without leading zeros, in any letter case.
+        {"ABCD:EF01:2345:6789:ABCD:EF01:2345:6789",
+         TAddress6{0xABCDEF0123456789, 0xABCDEF0123456789}},
+        {"2001:DB8:0:0:8:800:200C:417A", TAddress6{0x20010DB800000000, 0x00080800200C417A}},
+        {"2001:0db8:0000:0000:0008:0800:200c:417a",
+         TAddress6{0x20010DB800000000, 0x00080800200C417A}},
+        {"2001:Db8:0:0:8:800:200c:417A", TAddress6{0x20010DB800000000, 0x00080800200C417A}},
+        // "::" for one or more zero groups, at the start, inside or at the end.
+        {"2001:DB8::8:800:200C:417A", TAddress6{0x20010DB800000000, 0x00080800200C417A}},
+        {"FF01::101", TAddress6{0xFF01000000000000, 0x101}},
+        {"::1", TAddress6{0, 1}},
+        {"::", TAddress6{0, 0}},
+        {"1::", TAddress6{0x0001000000000000, 0}},
+        {"1:2:3:4:5:6:7::", TAddress6{0x0001000200030004, 0x0005000600070000}},
+        {"::2:3:4:5:6:7:8", TAddress6{0x0000000200030004, 0x0005000600070008}},
+        {"1::8", TAddress6{0x0001000000000000, 8}},
+        // The last 32 bits as a dotted quad of plain decimal octets.
+        {"0:0:0:0:0:0:13.1.68.3", TAddress6{0, 0x0D014403}},
+        {"0:0:0:0:0:FFFF:129.144.52.38", TAddress6{0, 0x0000FFFF81903426}},
+        {"::13.1.68.3", TAddress6{0, 0x0D014403}},
+        {"::FFFF:129.144.52.38", TAddress6{0, 0x0000FFFF81903426}},
+        {"::ffff:192.0.2.1", TAddress6{0, 0x0000FFFFC0000201}},
+        {"64:ff9b::198.51.100.7", TAddress6{0x0064FF9B00000000, 0xC6336407}},
+        {"1:2:3:4:5:6:255.255.255.255", TAddress6{0x0001000200030004, 0x00050006FFFFFFFF}},
+        {"::0.0.0.0", TAddress6{0, 0}},
+        // The ends of the space.
+        {"ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff", TAddress6{Ones, Ones}},
+        {"FFFF:FFFF:FFFF:FFFF:FFFF:FFFF:255.255.255.255", TAddress6{Ones, Ones}},
+        {"0:0:0:0:0:0:0:0", TAddress6{0, 0}},
+        {"0000:0000:0000:0000:0000:0000:0000:0000", TAddress6{0, 0}},
+        // What fails: wrong group counts, a second "::", a lone ":" at either end, long groups.
+        {"", std::nullopt},
+        {":", std::nullopt},
+        {":::", std::nullopt},
+        {"1:2:3:4:5:6:7", std::nullopt},
+        {"1:2:3:4:5:6:7:8:9", std::nullopt},
+        {"1:2:3:4:5:6:7:8::", std::nullopt}, // "::" must stand for at least one group
+        {"::1:2:3:4:5:6:7:8", std::nullopt},
+        {"1:2:3:4::5:6:7:8", std::nullopt},
+        {"1::2::3", std::nullopt},
+        {":1:2:3:4:5:6:7", std::nullopt},
+        {"1:2:3:4:5:6:7:", std::nullopt},
+        {":1::", std::nullopt},
+        {"1:::2", std::nullopt},
+        {"12345::", std::nullopt},
+        {"::00000", std::nullopt},
+        {"g::", std::nullopt},
+        {"2001:db8::1 ", std::nullopt}, // nothing is trimmed
+        {" ::1", std::nullopt},
+        {"fe80::1%eth0", std::nullopt}, // a zone
+        {"fe80::1%1", std::nullopt},
+        {"[::1]", std::nullopt},
+        {"0x1::", std::nullopt},
+        {"-1::", std::nullopt},
+        // A dotted quad only as the last 32 bits, plain decimal 0 to 255 without leading zeros.
+        {"1:2:3:4:5:6:7:1.2.3.4", std::nullopt},
+        {"1:2:3:4:5:6:1.2.3.4:8", std::nullopt},
+        {"1::2:3:4:5:6:1.2.3.4", std::nullopt},
+        {"::1.2.3", std::nullopt},
+        {"::1.2.3.4.5", std::nullopt},
+        {"::1.2.3.256", std::nullopt},
+        {"::1.2.3.04", std::nullopt},
+        {"::1.2.3.0x4", std::nullopt},
+        {"::1.2.3.+4", std::nullopt},
+        {"::1.2. 3.4", std::nullopt},
+        {"::1.2.3.4.", std::nullopt},
+        {"::a.2.3.4", std::nullopt},
+        {"1.2.3.4", std::nullopt},
+        {"::ffff:1.2.3.4/96", std::nullopt},
+    };
+    for (const Address6Case& Case : Cases) {
+        const std::optional<TAddress6> Read = Address6(Case.Text);
+        EXPECT_EQ(Read.has_value(), Case.Expected.has_value()) << '"' << Case.Text << '"';
+        if (Read && Case.Expected) {
+            EXPECT_TRUE(*Read == *Case.Expected) << '"' << Case.Text << '"';
+        }
+        TAddress6 Quiet;
+        EXPECT_EQ(TryStrToAddr(Case.Text, Quiet), Case.Expected.has_value()) << Case.Text;
+    }
+}
+
+TEST(AddrToStr6, WritesTheCanonicalTextOfRfc5952) {
+    const std::pair<TAddress6, const char*> Cases[] = {
+        {TAddress6{0x20010DB800000000, 0x0000000000000001}, "2001:db8::1"},
+        {TAddress6{0x20010DB800000002, 0x0001000100010001},
+         "2001:db8:0:2:1:1:1:1"}, // one zero group stays
+        {TAddress6{0x20010DB800000000, 0x0001000000000001},
+         "2001:db8::1:0:0:1"},                               // first of two equal runs
+        {TAddress6{0x2001000000000001, 1}, "2001:0:0:1::1"}, // the longer run wins
+        {TAddress6{0x20010DB800000001, 0x0000000000000001}, "2001:db8:0:1::1"},
+        {TAddress6{0x20010DB8AAAA0000, 0x0000000000000001}, "2001:db8:aaaa::1"},
+        {TAddress6{0xABCDEF0123456789, 0xABCDEF0123456789},
+         "abcd:ef01:2345:6789:abcd:ef01:2345:6789"},
+        {TAddress6{0, 0}, "::"},
+        {TAddress6{0, 1}, "::1"},
+        {TAddress6{0x0001000000000000, 0}, "1::"},
+        {TAddress6{0x0001000200030004, 0x0005000600070000}, "1:2:3:4:5:6:7:0"},
+        {TAddress6{0x0000000200030004, 0x0005000600070008}, "0:2:3:4:5:6:7:8"},
+        {TAddress6{0x0001000000000000, 0x0000000000000008}, "1::8"},
+        {TAddress6{0x0001000000000003, 0x0000000000000008}, "1:0:0:3::8"},
+        {TAddress6{0xFF01000000000000, 0x101}, "ff01::101"},
+        {TAddress6{0x0F00000000000000, 0x000000000000F00F}, "f00::f00f"},
+        // IPv4-mapped addresses keep the dotted quad; other embedded forms do not.
+        {TAddress6{0, 0x0000FFFFC0000201}, "::ffff:192.0.2.1"},
+        {TAddress6{0, 0x0000FFFF00000000}, "::ffff:0.0.0.0"},
+        {TAddress6{0, 0x0000FFFFFFFFFFFF}, "::ffff:255.255.255.255"},
+        {TAddress6{0, 0x0D014403}, "::d01:4403"},
+        {TAddress6{0x0064FF9B00000000, 0xC6336407}, "64:ff9b::c633:6407"},
+        {TAddress6{0, 0x0001FFFF00000000}, "::1:ffff:0:0"},
+        {TAddress6{1, 0x0000FFFFC0000201}, "::1:0:ffff:c000:201"},
+        // The ends of the space.
+        {TAddress6{Ones, Ones}, "ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff"},
+        {TAddress6{Ones, Ones - 1}, "ffff:ffff:ffff:ffff:ffff:ffff:ffff:fffe"},
+        {TAddress6{0, 2}, "::2"},
+    };
+    for (const auto& [Value, Text] : Cases) {
+        EXPECT_EQ(AddrToStr(Value), Text);
+        EXPECT_LE(AddrToStr(Value).size(), MaxAddr6TextLength);
+        EXPECT_TRUE(StrToAddr6(Text) == Value) << Text;
+    }
+}
+
+TEST(AddrToStr6, RoundTripsEveryShapeOfZeroRuns) {
+    // Every pattern of zero and non-zero groups, with the non-zero groups of every length.
+    for (unsigned Pattern = 0; Pattern < 256; ++Pattern) {
+        std::uint16_t Groups[8];
+        for (unsigned I = 0; I < 8; ++I)
+            Groups[I] = Pattern >> I & 1 ? static_cast<std::uint16_t>(0xF << (4 * (I % 4)) | 1) : 0;
+        TAddress6 Value;
+        for (unsigned I = 0; I < 4; ++I) {
+            Value.High = Value.High << 16 | Groups[I];
+            Value.Low = Value.Low << 16 | Groups[I + 4];
+        }
+        const std::string Text = AddrToStr(Value);
+        EXPECT_TRUE(StrToAddr6(Text) == Value) << Text;
+        // At most one "::", and never one that stands for a single group.
+        const std::size_t Gap = Text.find("::");
+        EXPECT_EQ(Text.find("::", Gap == std::string::npos ? 0 : Gap + 1), std::string::npos)
+            << Text;
+        if (Gap != std::string::npos) {
+            // Groups written: the non-empty parts between ":".
+            int Written = 0;
+            for (std::size_t I = 0; I < Text.size(); ++I)
+                Written += Text[I] != ':' && (I == 0 || Text[I - 1] == ':');
+            EXPECT_LE(Written, 6) << Text;
+        }
+    }
+}
+
+TEST(WriteRangeLine6, WritesBothEndsAndTheLineBreak) {
+    char Buffer[MaxRangeLine6Length];
+    const TRange6 Whole{MinAddress6, MaxAddress6};
+    const std::string Line(Buffer, WriteRangeLine(Whole, Buffer));
+    EXPECT_EQ(Line, ":: - ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff\n");
+    EXPECT_LE(Line.size(), MaxRangeLine6Length);
+    static_assert(MaxRangeLineLengthOf<TAddress> == MaxRangeLineLength);
+    static_assert(MaxRangeLineLengthOf<TAddress6> == MaxRangeLine6Length);
 }
 
 } // namespace

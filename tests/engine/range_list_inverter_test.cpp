@@ -2,6 +2,7 @@
 #include "range_list_inverter.h"
 #include "range_list_optimiser.h"
 
+#include "ipv6_test_helpers.h"
 #include <gtest/gtest.h>
 
 #include <random>
@@ -66,6 +67,77 @@ TEST(InvertRangeList, TwiceGivesTheListBackExceptForTheWholeSpace) {
         ASSERT_TRUE(IsOptimized(Twice));
         InvertRangeList(Twice);
         if (List == TRangeList{{0, 0xFFFFFFFF}})
+            EXPECT_TRUE(Twice.empty());
+        else
+            EXPECT_EQ(Twice, List);
+    }
+}
+
+struct Invert6Case {
+    const char* Name;
+    TRangeList6 In;
+    TRangeList6 Out;
+};
+
+TEST(InvertRangeList6, GivesTheGapsAtTheEndsOfTheSpace) {
+    const char* Top = "ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff";
+    const Invert6Case Cases[] = {
+        {"empty stays empty", {}, {}},
+        {"whole space", {R6("::", Top)}, {}},
+        {"one inner block",
+         {R6("2001:db8::", "2001:db8:ffff:ffff:ffff:ffff:ffff:ffff")},
+         {R6("::", "2001:db7:ffff:ffff:ffff:ffff:ffff:ffff"), R6("2001:db9::", Top)}},
+        {"from the bottom", {R6("::", "::ffff")}, {R6("::1:0", Top)}},
+        {"to the top", {R6("8000::", Top)}, {R6("::", "7fff:ffff:ffff:ffff:ffff:ffff:ffff:ffff")}},
+        {"both ends",
+         {R6("::", "::"), R6(Top, Top)},
+         {R6("::1", "ffff:ffff:ffff:ffff:ffff:ffff:ffff:fffe")}},
+        {"gaps across the halves",
+         {R6("::", "::fffe:ffff:ffff:ffff"), R6("::1:0:0:0:1", "::1:0:0:0:1")},
+         {R6("::ffff:0:0:0", "::1:0:0:0:0"), R6("::1:0:0:0:2", Top)}},
+    };
+    for (const Invert6Case& Case : Cases) {
+        TRangeList6 List = Case.In;
+        InvertRangeList(List);
+        EXPECT_EQ(List, Case.Out) << Case.Name;
+        EXPECT_TRUE(IsOptimized(List)) << Case.Name;
+    }
+}
+
+TEST(InvertRangeList6, TwiceGivesTheListBackExceptForTheWholeSpace) {
+    std::mt19937_64 Engine(11);
+    constexpr std::uint64_t Ones = ~std::uint64_t{0};
+    for (unsigned Round = 0; Round < 300; ++Round) {
+        TRangeList6 List(Round % 9);
+        for (TRange6& Entry : List) {
+            // Near the bottom, the top, the boundary of the halves, or anywhere.
+            const std::uint64_t Near = Engine() % 6;
+            TAddress6 First;
+            switch (Round % 4) {
+            case 0:
+                First = {0, Near};
+                break;
+            case 1:
+                First = {Ones, Ones - Near};
+                break;
+            case 2:
+                First = Near < 3 ? TAddress6{5, Ones - Near} : TAddress6{6, Near - 3};
+                break;
+            default:
+                First = {Engine(), Engine()};
+                break;
+            }
+            TAddress6 Last = First;
+            for (std::uint64_t Step = Engine() % 3; Step > 0 && Last != MaxAddress6; --Step)
+                Last = NextAddress(Last);
+            Entry = {First, Last};
+        }
+        OptimizeRangeList(List);
+        TRangeList6 Twice = List;
+        InvertRangeList(Twice);
+        ASSERT_TRUE(IsOptimized(Twice));
+        InvertRangeList(Twice);
+        if (List == TRangeList6{{MinAddress6, MaxAddress6}})
             EXPECT_TRUE(Twice.empty());
         else
             EXPECT_EQ(Twice, List);

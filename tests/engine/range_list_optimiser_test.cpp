@@ -1,6 +1,7 @@
 #include "address_text.h"
 #include "range_list_optimiser.h"
 
+#include "ipv6_test_helpers.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -113,6 +114,88 @@ TEST(OptimizeRangeList, RadixSortUsesEveryBitOfFirst) {
     OptimizeRangeList(List);
     EXPECT_TRUE(IsOptimized(List));
     EXPECT_EQ(List.size(), 4u * 3u * 30u);
+}
+
+struct Optimise6Case {
+    const char* Name;
+    TRangeList6 In;
+    TRangeList6 Out;
+};
+
+TEST(OptimizeRangeList6, SortsAndMergesAtTheEndsOfTheSpace) {
+    const char* Top = "ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff";
+    const Optimise6Case Cases[] = {
+        {"empty", {}, {}},
+        {"adjacent across the halves",
+         {R6("::1:0:0:0:0", "::1:0:0:0:0"), R6("::ffff:ffff:ffff:ffff", "::ffff:ffff:ffff:ffff")},
+         {R6("::ffff:ffff:ffff:ffff", "::1:0:0:0:0")}},
+        {"a one-address gap across the halves stays",
+         {R6("::1:0:0:0:1", "::1:0:0:0:5"), R6("::", "::ffff:ffff:ffff:ffff")},
+         {R6("::", "::ffff:ffff:ffff:ffff"), R6("::1:0:0:0:1", "::1:0:0:0:5")}},
+        {"ends of the space stay apart",
+         {R6(Top, Top), R6("::", "::")},
+         {R6("::", "::"), R6(Top, Top)}},
+        {"nothing wraps past the top",
+         {R6("ffff:ffff:ffff:ffff:ffff:ffff:ffff:ff00", Top), R6(Top, Top), R6("::", "::1")},
+         {R6("::", "::1"), R6("ffff:ffff:ffff:ffff:ffff:ffff:ffff:ff00", Top)}},
+        {"the whole space absorbs everything",
+         {R6("2001:db8::", "2001:db8::ff"), R6("::", Top), R6(Top, Top)},
+         {R6("::", Top)}},
+        {"order by the high half first",
+         {R6("2::1", "2::1"), R6("1::ffff", "1::ffff"), R6("1::2", "1::3"), R6("1::1", "1::1")},
+         {R6("1::1", "1::3"), R6("1::ffff", "1::ffff"), R6("2::1", "2::1")}},
+    };
+    for (const Optimise6Case& Case : Cases) {
+        TRangeList6 List = Case.In;
+        OptimizeRangeList(List);
+        EXPECT_EQ(List, Case.Out) << Case.Name;
+        EXPECT_TRUE(IsOptimized(List)) << Case.Name;
+    }
+}
+
+TEST(OptimizeRangeList6, AgreesWithTheIPv4ResultOnTheSameShapes) {
+    // The same random lists placed in each 64-bit half and across the boundary between them:
+    // the merge must not care where the bits lie.
+    std::mt19937 Engine(99);
+    for (unsigned Round = 0; Round < 30; ++Round) {
+        TRangeList List(1 + Round * 37);
+        for (TRange& Entry : List) {
+            const auto First = static_cast<TAddress>(Engine() % 3000);
+            Entry = {First, First + static_cast<TAddress>(Engine() % (Round % 2 ? 3 : 40))};
+        }
+        TRangeList Expected = List;
+        OptimizeRangeList(Expected);
+        for (const std::uint64_t Base : {std::uint64_t{0}, std::uint64_t{1} << 63}) {
+            // Base + A in the low half, or A shifted into the high half.
+            TRangeList6 Low, High;
+            for (const TRange& Entry : List) {
+                Low.push_back({{Base, Entry.First}, {Base, Entry.Last}});
+                High.push_back({{Base | Entry.First, 0}, {Base | Entry.Last, ~std::uint64_t{0}}});
+            }
+            OptimizeRangeList(Low);
+            OptimizeRangeList(High);
+            ASSERT_EQ(Low.size(), Expected.size());
+            ASSERT_EQ(High.size(), Expected.size());
+            for (std::size_t I = 0; I < Expected.size(); ++I) {
+                EXPECT_EQ(Low[I], (TRange6{{Base, Expected[I].First}, {Base, Expected[I].Last}}));
+                EXPECT_EQ(High[I], (TRange6{{Base | Expected[I].First, 0},
+                                            {Base | Expected[I].Last, ~std::uint64_t{0}}}));
+            }
+            EXPECT_TRUE(IsOptimized(Low) && IsOptimized(High));
+        }
+    }
+}
+
+TEST(IsOptimized6, RejectsTouchingOrUnorderedNeighbours) {
+    EXPECT_TRUE(IsOptimized(TRangeList6{}));
+    EXPECT_TRUE(IsOptimized(TRangeList6{R6("::", "::1"), R6("::3", "::3")}));
+    EXPECT_FALSE(IsOptimized(TRangeList6{R6("::", "::1"), R6("::2", "::3")}));
+    EXPECT_FALSE(IsOptimized(TRangeList6{R6("::3", "::3"), R6("::", "::1")}));
+    EXPECT_FALSE(IsOptimized(TRangeList6{R6("::2", "::1")}));
+    EXPECT_FALSE(IsOptimized(
+        TRangeList6{R6("::", "::ffff:ffff:ffff:ffff"), R6("::1:0:0:0:0", "::1:0:0:0:0")}));
+    EXPECT_FALSE(IsOptimized(
+        TRangeList6{R6("::", "ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff"), R6("::", "::")}));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "address_text.h"
 #include "range_list_reader.h"
 
+#include "ipv6_test_helpers.h"
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -192,6 +193,150 @@ TEST(TTextLines, LineNumbersCountBlankAndCommentLines) {
     EXPECT_EQ(Result.List,
               TRangeList({R("10.0.0.1", "10.0.0.1"), R("10.0.0.0", "10.255.255.255")}));
     EXPECT_EQ(Result.Reported, std::vector<std::size_t>({4}));
+}
+
+struct Line6Case {
+    std::string Line;
+    TLineKind Kind;
+    std::optional<TRange6> Entry = std::nullopt;
+};
+
+TEST(ReadRangeLine6, ReadsEachLineFormOfIPv6) {
+    const Line6Case Cases[] = {
+        {"", TLineKind::Blank},
+        {"  # 2001:db8::1", TLineKind::Blank},
+        {"2001:db8::1", TLineKind::Entry, R6("2001:db8::1", "2001:db8::1")},
+        {"\t2001:DB8::1\r  # comment", TLineKind::Entry, R6("2001:db8::1", "2001:db8::1")},
+        {"::ffff:192.0.2.1", TLineKind::Entry, R6("::ffff:c000:201", "::ffff:c000:201")},
+        // The prefix form: host bits cleared, lengths 0 to 128 in plain decimal.
+        {"2001:db8::/32", TLineKind::Entry,
+         R6("2001:db8::", "2001:db8:ffff:ffff:ffff:ffff:ffff:ffff")},
+        {"2001:db8:1:2:3:4:5:6/64", TLineKind::Entry,
+         R6("2001:db8:1:2::", "2001:db8:1:2:ffff:ffff:ffff:ffff")},
+        {"2001:db8:1:2:3:4:5:6/63", TLineKind::Entry,
+         R6("2001:db8:1:2::", "2001:db8:1:3:ffff:ffff:ffff:ffff")},
+        {"2001:db8:1:2:3:4:5:6/65", TLineKind::Entry,
+         R6("2001:db8:1:2::", "2001:db8:1:2:7fff:ffff:ffff:ffff")},
+        {"2001:db8::7/128", TLineKind::Entry, R6("2001:db8::7", "2001:db8::7")},
+        {"2001:db8::7/127", TLineKind::Entry, R6("2001:db8::6", "2001:db8::7")},
+        {"2001:db8::7/0", TLineKind::Entry, R6("::", "ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff")},
+        {"::/0", TLineKind::Entry, R6("::", "ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff")},
+        {"ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff/1", TLineKind::Entry,
+         R6("8000::", "ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff")},
+        {"::ffff:10.1.2.3/120", TLineKind::Entry, R6("::ffff:10.1.2.0", "::ffff:10.1.2.255")},
+        {"2001:db8::/0032", TLineKind::Entry,
+         R6("2001:db8::", "2001:db8:ffff:ffff:ffff:ffff:ffff:ffff")},
+        {"2001:db8::/129", TLineKind::Bad},
+        {"2001:db8::/1000", TLineKind::Bad},
+        {"2001:db8::/-1", TLineKind::Bad},
+        {"2001:db8::/+32", TLineKind::Bad},
+        {"2001:db8::/0x20", TLineKind::Bad},
+        {"2001:db8::/ 32", TLineKind::Bad}, // plain decimal: no leading space
+        {"2001:db8:: /32", TLineKind::Bad}, // the address part is not trimmed
+        {"2001:db8::/", TLineKind::Bad},
+        {"2001:db8::/32 - 2001:db8::9", TLineKind::Bad}, // "/" is tested before "-"
+        // The range form: both sides IPv6, the end not below the start.
+        {"2001:db8::1 - 2001:db8::ff", TLineKind::Entry, R6("2001:db8::1", "2001:db8::ff")},
+        {"2001:db8::1-2001:db8::1", TLineKind::Entry, R6("2001:db8::1", "2001:db8::1")},
+        {":: - ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff", TLineKind::Entry,
+         R6("::", "ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff")},
+        {"2001:db8::ff - 2001:db8::1", TLineKind::Bad},
+        {"2001:db8::1 - 10.0.0.1", TLineKind::Bad}, // a mixed range
+        {"2001:db8::1 -", TLineKind::Bad},
+        {"fe80::1%eth0", TLineKind::Bad},
+        {"fe80::1%eth0/64", TLineKind::Bad},
+        {"2001:db8::1\x7f", TLineKind::Bad},
+        {"10.0.0.1", TLineKind::Bad}, // IPv4 lines are not IPv6 lines
+        {"10.0.0.0/8", TLineKind::Bad},
+    };
+    for (const Line6Case& Case : Cases) {
+        TRange6 Entry{MaxAddress6, MinAddress6};
+        const TLineKind Kind = ReadRangeLine(Case.Line, Entry);
+        EXPECT_EQ(Kind, Case.Kind) << '"' << Case.Line << '"';
+        if (Case.Entry && Kind == TLineKind::Entry) {
+            EXPECT_EQ(Entry, *Case.Entry) << '"' << Case.Line << '"';
+        }
+    }
+}
+
+TEST(ReadRangeLine, IPv6LinesAreBadLinesForIPv4) {
+    for (const char* Line : {"2001:db8::1", "::/0", "::1 - ::2", "::ffff:10.0.0.1"}) {
+        TRange Entry;
+        EXPECT_EQ(ReadRangeLine(Line, Entry), TLineKind::Bad) << Line;
+    }
+}
+
+TEST(ReadRangeLine46, TellsTheFamilyOfEachLine) {
+    // Every line of the two single-family tables, and the lines that only mixing can get wrong.
+    const std::vector<std::string> Lines = {"",
+                                            "# x",
+                                            "10.0.0.1",
+                                            "10.0.0.0/8",
+                                            "10.0.0.1 - 10.0.0.9",
+                                            "10.0.0.1.:",
+                                            "10.0.0.0/ 8",
+                                            " $0A.0.0.1 # hex",
+                                            "2001:db8::1",
+                                            "2001:db8::/32",
+                                            "::1 - ::2",
+                                            "::ffff:1.2.3.4",
+                                            "::ffff:1.2.3.4/104",
+                                            "1.2.3.4 - ::1",
+                                            "::1 - 1.2.3.4",
+                                            "::1/32 - 1.2.3.4",
+                                            "1::1.2.3.4",
+                                            "1:2:3:4:5:6:1.2.3.4 - 1:2:3:4:5:6:1.2.3.5",
+                                            "bad",
+                                            "::/0",
+                                            "0.0.0.0/0",
+                                            "a:b",
+                                            "1.2.3.4:5::",
+                                            "abcd.1.2.3",
+                                            "1.2.3.4/33",
+                                            "::/129"};
+    for (const std::string& Line : Lines) {
+        TRange Entry4{1, 0}, Only4{1, 0};
+        TRange6 Entry6{MaxAddress6, MinAddress6}, Only6{MaxAddress6, MinAddress6};
+        const TLineKind Kind4 = ReadRangeLine(Line, Only4);
+        const TLineKind Kind6 = ReadRangeLine(Line, Only6);
+        ASSERT_FALSE(Kind4 == TLineKind::Entry && Kind6 == TLineKind::Entry) << Line;
+        switch (ReadRangeLine46(Line, Entry4, Entry6)) {
+        case TLineKind46::Blank:
+            EXPECT_TRUE(Kind4 == TLineKind::Blank && Kind6 == TLineKind::Blank) << Line;
+            break;
+        case TLineKind46::Entry4:
+            EXPECT_EQ(Kind4, TLineKind::Entry) << Line;
+            EXPECT_EQ(Entry4, Only4) << Line;
+            break;
+        case TLineKind46::Entry6:
+            EXPECT_EQ(Kind6, TLineKind::Entry) << Line;
+            EXPECT_EQ(Entry6, Only6) << Line;
+            break;
+        case TLineKind46::Bad:
+            EXPECT_TRUE(Kind4 == TLineKind::Bad && Kind6 == TLineKind::Bad) << Line;
+            break;
+        }
+    }
+}
+
+TEST(ReadRangeList46, PutsEachFamilyInItsOwnListAndReportsBadLines) {
+    const std::vector<std::string> Lines = {"# both families", "10.0.0.1",      "2001:db8::/126",
+                                            "10.0.0.1 - ::1",  "fe80::1%eth0",  "",
+                                            "192.168.0.0/16",  "::ffff:1.2.3.4"};
+    TRangeList List4 = {{1, 2}}; // both lists are emptied first
+    TRangeList6 List6 = {R6("::1", "::2")};
+    std::vector<std::size_t> Reported;
+    ReadRangeList46(Lines, List4, List6, [&](std::size_t N) { Reported.push_back(N); });
+    EXPECT_EQ(List4, TRangeList({R("10.0.0.1", "10.0.0.1"), R("192.168.0.0", "192.168.255.255")}));
+    EXPECT_EQ(List6, TRangeList6({R6("2001:db8::", "2001:db8::3"),
+                                  R6("::ffff:1.2.3.4", "::ffff:1.2.3.4")}));
+    EXPECT_EQ(Reported, std::vector<std::size_t>({4, 5}));
+
+    TRangeList6 Only6;
+    Reported.clear();
+    ReadRangeList(Lines, Only6, [&](std::size_t N) { Reported.push_back(N); });
+    EXPECT_EQ(Only6, List6);
+    EXPECT_EQ(Reported, std::vector<std::size_t>({2, 4, 5, 7}));
 }
 
 } // namespace
