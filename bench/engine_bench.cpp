@@ -10,7 +10,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -139,15 +138,11 @@ BENCHMARK(Invert)->Unit(benchmark::kMillisecond);
 void WriteLines(benchmark::State& State) {
     TRangeList List = MixedList();
     OptimizeRangeList(List);
-    std::vector<char> Buffer(List.size() * (2 * MaxAddrTextLength + 4));
+    std::vector<char> Buffer(List.size() * MaxRangeLineLength);
     for (auto _ : State) {
         char* P = Buffer.data();
-        for (const TRange& Entry : List) {
-            P = WriteAddr(Entry.First, P);
-            std::memcpy(P, " - ", 3);
-            P = WriteAddr(Entry.Last, P + 3);
-            *P++ = '\n';
-        }
+        for (const TRange& Entry : List)
+            P = WriteRangeLine(Entry, P);
         benchmark::DoNotOptimize(P);
     }
     State.SetItemsProcessed(State.iterations() * static_cast<std::int64_t>(List.size()));
