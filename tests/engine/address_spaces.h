@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <ostream>
+#include <type_traits>
 #include <vector>
 
 namespace zantel {
