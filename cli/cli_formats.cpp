@@ -72,7 +72,9 @@ void WriteIpset(const TRangeList& List, const std::string& Name, TOutputBuffer& 
     const bool Whole = List.size() == 1 && List[0] == TRange{MinAddress, MaxAddress};
     const std::uint64_t Blocks = CountPrefixBlocks(List) + (Whole ? 1 : 0);
     // maxelem: ipset refuses entries past it (default 65536). hashsize: the starting number of
-    // buckets, a power of two; a set that outgrows it is rehashed as it loads.
+    // buckets, a power of two; a set that outgrows it is rehashed as it loads. A quarter of the
+    // blocks: a million-line list (2,020,971 blocks) restores in 4.4 s, against 4.8 s from
+    // the default 1024 and 4.05 s from one bucket per block, which takes four times the memory.
     const std::uint64_t MaxElements = std::max<std::uint64_t>(65536, Blocks);
     const std::uint64_t HashSize =
         std::bit_ceil(std::clamp<std::uint64_t>(Blocks / 4, 1024, std::uint64_t{1} << 24));

@@ -15,8 +15,11 @@
 
 namespace zantel::cli {
 
-// Elements per "add element" statement of the nft format.
-inline constexpr std::size_t NftChunkElements = 4096;
+// Elements per "add element" statement of the nft format. nft's time grows with the number of
+// statements: a million-line list (945,488 ranges) loads in 198 s in statements of 256
+// elements, 52 s of 1024, 30 s of 4096, 12 s of 16384, 9.9 s of 65536 and 8.8 s in one; the
+// same lines unmerged, into a set with auto-merge, take 18 to 20 s.
+inline constexpr std::size_t NftChunkElements = 65536;
 
 // Writes an optimised List in Format:
 // - Ranges: "a.b.c.d - e.f.g.h" lines; Cidr: "a.b.c.d/n" lines, the fewest blocks, ascending.
