@@ -2,6 +2,7 @@
 // merging, inverting and writing the output text; for IPv4, for IPv6 and for both together.
 #include "address_text.h"
 #include "list_generator.h"
+#include "range_list_count.h"
 #include "range_list_inverter.h"
 #include "range_list_optimiser.h"
 #include "range_list_reader.h"
@@ -133,6 +134,16 @@ void Invert(benchmark::State& State) {
     State.SetItemsProcessed(State.iterations() * static_cast<std::int64_t>(Optimised.size()));
 }
 BENCHMARK(Invert)->Unit(benchmark::kMillisecond);
+
+// Counting the prefix blocks of the optimised list, as contar does.
+void CountBlocks(benchmark::State& State) {
+    TRangeList List = MixedList();
+    OptimizeRangeList(List);
+    for (auto _ : State)
+        benchmark::DoNotOptimize(CountPrefixBlocks(List));
+    State.SetItemsProcessed(State.iterations() * static_cast<std::int64_t>(List.size()));
+}
+BENCHMARK(CountBlocks)->Unit(benchmark::kMillisecond);
 
 // Writing "a - b" lines into one large buffer, as the command-line tool does.
 void WriteLines(benchmark::State& State) {

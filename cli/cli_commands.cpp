@@ -32,7 +32,7 @@ TInput ReadOptimised(const TInputReader& ReadInput, const std::string& FileName)
 }
 
 void LeaveOutReserved(const TCliOptions& Options, TRangeList& List) {
-    if (Options.ExcludeReserved) List = SubtractRangeLists(List, SpecialPurposeRanges<TAddress>());
+    if (Options.ExcludeReserved) SubtractRangeList(List, SpecialPurposeRanges<TAddress>());
 }
 
 // Writes the result of a command that gives one list.
@@ -66,8 +66,8 @@ TCommandResult RunSubtract(const TCliOptions& Options, const std::vector<std::st
         BadLines += ReadInput(Files[I], Removed).BadLines;
     if (BadLines > 0 && Options.Strict) return {TExitStatus::BadLines, false};
     OptimizeRangeList(Removed);
-    TRangeList Result = SubtractRangeLists(Base.List, Removed);
-    return Finish(Options, Result, BadLines, Out);
+    SubtractRangeList(Base.List, Removed);
+    return Finish(Options, Base.List, BadLines, Out);
 }
 
 TCommandResult RunIntersect(const TCliOptions& Options, const std::vector<std::string>& Files,
@@ -78,7 +78,7 @@ TCommandResult RunIntersect(const TCliOptions& Options, const std::vector<std::s
     for (std::size_t I = 1; I < Files.size(); ++I) {
         const TInput Next = ReadOptimised(ReadInput, Files[I]);
         BadLines += Next.Summary.BadLines;
-        Result = IntersectRangeLists(Result, Next.List);
+        IntersectRangeList(Result, Next.List);
     }
     if (BadLines > 0 && Options.Strict) return {TExitStatus::BadLines, false};
     return Finish(Options, Result, BadLines, Out);
@@ -93,7 +93,7 @@ TCommandResult RunDiff(const TCliOptions& Options, const std::vector<std::string
     if (Trouble && Options.Strict) return {TExitStatus::Failure, false};
     LeaveOutReserved(Options, Old.List);
     LeaveOutReserved(Options, New.List);
-    const TRangeDifference Difference = DiffRangeLists(Old.List, New.List);
+    const TRangeDifference Difference = DiffRangeLists(std::move(Old.List), New.List);
     WriteDifference(Difference, Options.Format, Out);
     if (Trouble) return {TExitStatus::Failure, true};
     return {Difference.Same() ? TExitStatus::Success : TExitStatus::Different, true};
@@ -125,12 +125,18 @@ TCommandResult RunCount(const TCliOptions& Options, const std::vector<std::strin
         Total.Lines += Input.Summary.Lines;
         Total.BadLines += Input.Summary.BadLines;
         TotalEntries += Input.Entries;
-        Union.insert(Union.end(), Input.List.begin(), Input.List.end());
+        // One input is its own total: its list is not kept or counted twice.
+        if (Files.size() > 1) Union.insert(Union.end(), Input.List.begin(), Input.List.end());
     }
     if (Total.BadLines > 0 && Options.Strict) return {TExitStatus::BadLines, false};
-    OptimizeRangeList(Union);
-    Rows.push_back(CountRow("", Total, TotalEntries, Union));
-    if (Options.ErrorIfEmpty && Union.empty()) return {TExitStatus::EmptyResult, false};
+    if (Files.size() > 1) {
+        OptimizeRangeList(Union);
+        Rows.push_back(CountRow("", Total, TotalEntries, Union));
+    } else {
+        Rows.push_back(Rows.front());
+        Rows.back().Input.clear();
+    }
+    if (Options.ErrorIfEmpty && Rows.back().Ranges == 0) return {TExitStatus::EmptyResult, false};
     WriteCounts(Rows, Options.Format, Out);
     return {Total.BadLines > 0 ? TExitStatus::BadLines : TExitStatus::Success, true};
 }

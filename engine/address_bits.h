@@ -32,6 +32,28 @@ constexpr TAddress6 BitOr(TAddress6 A, TAddress6 B) noexcept {
     return {A.High | B.High, A.Low | B.Low};
 }
 
+constexpr TAddress BitAnd(TAddress A, TAddress B) noexcept {
+    return A & B;
+}
+constexpr TAddress6 BitAnd(TAddress6 A, TAddress6 B) noexcept {
+    return {A.High & B.High, A.Low & B.Low};
+}
+
+constexpr TAddress BitXor(TAddress A, TAddress B) noexcept {
+    return A ^ B;
+}
+constexpr TAddress6 BitXor(TAddress6 A, TAddress6 B) noexcept {
+    return {A.High ^ B.High, A.Low ^ B.Low};
+}
+
+// The number of set bits.
+constexpr unsigned PopCount(TAddress A) noexcept {
+    return static_cast<unsigned>(std::popcount(A));
+}
+constexpr unsigned PopCount(TAddress6 A) noexcept {
+    return static_cast<unsigned>(std::popcount(A.High) + std::popcount(A.Low));
+}
+
 // A with the bits of Mask cleared.
 constexpr TAddress BitClear(TAddress A, TAddress Mask) noexcept {
     return A & ~Mask;

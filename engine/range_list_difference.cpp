@@ -2,17 +2,24 @@
 
 #include "range_list_subtract.h"
 
+#include <utility>
+
 namespace zantel {
 
 template <class TAddr>
-TBasicRangeDifference<TAddr> DiffRangeLists(const std::vector<TBasicRange<TAddr>>& Old,
+TBasicRangeDifference<TAddr> DiffRangeLists(std::vector<TBasicRange<TAddr>> Old,
                                             const std::vector<TBasicRange<TAddr>>& New) {
     // Each side is one subtraction, a single pass; the two passes cost what one pass that
     // sorts its pieces into two lists would.
-    return {SubtractRangeLists(Old, New), SubtractRangeLists(New, Old)};
+    TBasicRangeDifference<TAddr> Difference;
+    Difference.OnlyInNew = New;
+    SubtractRangeList(Difference.OnlyInNew, Old);
+    SubtractRangeList(Old, New);
+    Difference.OnlyInOld = std::move(Old);
+    return Difference;
 }
 
-template TRangeDifference DiffRangeLists(const std::vector<TRange>&, const std::vector<TRange>&);
-template TRangeDifference6 DiffRangeLists(const std::vector<TRange6>&, const std::vector<TRange6>&);
+template TRangeDifference DiffRangeLists(std::vector<TRange>, const std::vector<TRange>&);
+template TRangeDifference6 DiffRangeLists(std::vector<TRange6>, const std::vector<TRange6>&);
 
 } // namespace zantel

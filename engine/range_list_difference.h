@@ -19,10 +19,11 @@ template <class TAddr> struct TBasicRangeDifference {
 using TRangeDifference = TBasicRangeDifference<TAddress>;
 using TRangeDifference6 = TBasicRangeDifference<TAddress6>;
 
-// The addresses only Old covers and those only New covers; both lists are optimised.
-// O(n + m). Defined for TAddress and TAddress6.
+// The addresses only Old covers and those only New covers; both lists are optimised. Old is
+// taken over for the first side (move it in to spare a copy). O(n + m).
+// Defined for TAddress and TAddress6.
 template <class TAddr>
-TBasicRangeDifference<TAddr> DiffRangeLists(const std::vector<TBasicRange<TAddr>>& Old,
+TBasicRangeDifference<TAddr> DiffRangeLists(std::vector<TBasicRange<TAddr>> Old,
                                             const std::vector<TBasicRange<TAddr>>& New);
 
 } // namespace zantel

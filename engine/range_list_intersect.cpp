@@ -1,31 +1,36 @@
 #include "range_list_intersect.h"
 
+#include "in_place_output.h"
+
 #include <algorithm>
 #include <cstddef>
 
 namespace zantel {
 
 template <class TAddr>
-std::vector<TBasicRange<TAddr>> IntersectRangeLists(const std::vector<TBasicRange<TAddr>>& A,
-                                                    const std::vector<TBasicRange<TAddr>>& B) {
-    std::vector<TBasicRange<TAddr>> Result;
-    std::size_t I = 0, J = 0;
-    while (I < A.size() && J < B.size()) {
-        const TAddr First = std::max(A[I].First, B[J].First);
-        const TAddr Last = std::min(A[I].Last, B[J].Last);
-        if (First <= Last) Result.push_back({First, Last});
-        // The range that ends first can meet nothing further on; the other one still can.
-        if (A[I].Last < B[J].Last)
-            ++I;
-        else
-            ++J;
+void IntersectRangeList(std::vector<TBasicRange<TAddr>>& List,
+                        const std::vector<TBasicRange<TAddr>>& Other) {
+    // An entry gives one piece per range of Other it meets; all but the last of those end
+    // inside it and are passed, so the pieces waiting never outnumber Other.
+    detail::TInPlaceOutput<TBasicRange<TAddr>> Out(List);
+    std::size_t Next = 0; // the first range of Other that can still meet an entry of List
+    const std::size_t Count = List.size();
+    for (std::size_t Index = 0; Index < Count && Next < Other.size(); ++Index) {
+        const TBasicRange<TAddr> Entry = List[Index]; // read before its slot is written
+        Out.Catch(Index);
+        while (Next < Other.size() && Other[Next].Last < Entry.First)
+            ++Next;
+        for (; Next < Other.size() && Other[Next].First <= Entry.Last; ++Next) {
+            Out.Add(
+                {std::max(Entry.First, Other[Next].First), std::min(Entry.Last, Other[Next].Last)},
+                Index);
+            if (Other[Next].Last > Entry.Last) break; // it may meet the next entry too
+        }
     }
-    return Result;
+    Out.Finish();
 }
 
-template std::vector<TRange> IntersectRangeLists(const std::vector<TRange>&,
-                                                 const std::vector<TRange>&);
-template std::vector<TRange6> IntersectRangeLists(const std::vector<TRange6>&,
-                                                  const std::vector<TRange6>&);
+template void IntersectRangeList(std::vector<TRange>&, const std::vector<TRange>&);
+template void IntersectRangeList(std::vector<TRange6>&, const std::vector<TRange6>&);
 
 } // namespace zantel

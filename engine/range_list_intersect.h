@@ -7,11 +7,12 @@
 
 namespace zantel {
 
-// The addresses covered by both A and B. Both lists are optimised (ascending, disjoint,
-// non-adjacent); so is the result. One pass over both lists: O(n + m).
+// Rewrites List in place with the addresses that Other covers too. Both lists are optimised
+// (ascending, disjoint, non-adjacent); so is the result. One pass over both lists, O(n + m);
+// the extra memory is at most one entry per range of Other.
 // Defined for TAddress and TAddress6.
 template <class TAddr>
-std::vector<TBasicRange<TAddr>> IntersectRangeLists(const std::vector<TBasicRange<TAddr>>& A,
-                                                    const std::vector<TBasicRange<TAddr>>& B);
+void IntersectRangeList(std::vector<TBasicRange<TAddr>>& List,
+                        const std::vector<TBasicRange<TAddr>>& Other);
 
 } // namespace zantel

@@ -7,11 +7,12 @@
 
 namespace zantel {
 
-// The addresses of List that Removed does not cover. Both lists are optimised (ascending,
-// disjoint, non-adjacent); so is the result. One pass over both lists: O(n + m).
+// Rewrites List in place with its addresses that Removed does not cover. Both lists are
+// optimised (ascending, disjoint, non-adjacent); so is the result. One pass over both lists,
+// O(n + m); the extra memory is at most one entry per range of Removed.
 // Defined for TAddress and TAddress6.
 template <class TAddr>
-std::vector<TBasicRange<TAddr>> SubtractRangeLists(const std::vector<TBasicRange<TAddr>>& List,
-                                                   const std::vector<TBasicRange<TAddr>>& Removed);
+void SubtractRangeList(std::vector<TBasicRange<TAddr>>& List,
+                       const std::vector<TBasicRange<TAddr>>& Removed);
 
 } // namespace zantel

@@ -64,6 +64,20 @@ TAddress6 TakeAddress(TBytes& Bytes, TAddress6) {
     }
 }
 
+// The in-place operations as functions of two lists, for comparisons.
+template <class TAddr>
+std::vector<TBasicRange<TAddr>> Subtracted(std::vector<TBasicRange<TAddr>> List,
+                                           const std::vector<TBasicRange<TAddr>>& Removed) {
+    SubtractRangeList(List, Removed);
+    return List;
+}
+template <class TAddr>
+std::vector<TBasicRange<TAddr>> Intersected(std::vector<TBasicRange<TAddr>> List,
+                                            const std::vector<TBasicRange<TAddr>>& Other) {
+    IntersectRangeList(List, Other);
+    return List;
+}
+
 // The reference merge: sort, then join overlapping and touching ranges.
 template <class TAddr> void Merge(std::vector<TBasicRange<TAddr>>& List) {
     std::sort(List.begin(), List.end(),
@@ -155,6 +169,9 @@ template <class TAddr> void CheckBlocks(const std::vector<TBasicRange<TAddr>>& L
                 Expected = NextAddress(Covered.Last);
         });
         FUZZ_CHECK(Done);
+        std::uint64_t Walked = 0;
+        ForEachPrefixBlock(Range, [&](const TBasicPrefixBlock<TAddr>&) { ++Walked; });
+        FUZZ_CHECK(CountPrefixBlocks(std::vector<TBasicRange<TAddr>>{Range}) == Walked);
     }
 }
 
@@ -190,13 +207,13 @@ template <class TAddr> void Check(TBytes& Bytes) {
     Optimise(A);
     Optimise(B);
 
-    const TList Minus = SubtractRangeLists(A, B);
-    const TList Both = IntersectRangeLists(A, B);
+    const TList Minus = Subtracted(A, B);
+    const TList Both = Intersected(A, B);
     FUZZ_CHECK(IsOptimisedList(Minus));
     FUZZ_CHECK(IsOptimisedList(Both));
     FUZZ_CHECK(Join(Minus, Both) == A);
-    FUZZ_CHECK(IntersectRangeLists(Minus, B).empty());
-    FUZZ_CHECK(IntersectRangeLists(B, A) == Both);
+    FUZZ_CHECK(Intersected(Minus, B).empty());
+    FUZZ_CHECK(Intersected(B, A) == Both);
 
     const auto Forward = DiffRangeLists(A, B);
     const auto Backward = DiffRangeLists(B, A);
@@ -204,7 +221,7 @@ template <class TAddr> void Check(TBytes& Bytes) {
     FUZZ_CHECK(Forward.OnlyInNew == Backward.OnlyInOld);
     FUZZ_CHECK(Forward.OnlyInOld == Minus);
     FUZZ_CHECK(Forward.Same() == (A == B));
-    FUZZ_CHECK(IntersectRangeLists(Forward.OnlyInOld, Forward.OnlyInNew).empty());
+    FUZZ_CHECK(Intersected(Forward.OnlyInOld, Forward.OnlyInNew).empty());
 
     // |A| + |B| = |A or B| + |A and B|; |A| = |A minus B| + |A and B|.
     TAddressCount Left = CountAddresses(A), Right = CountAddresses(Join(A, B));

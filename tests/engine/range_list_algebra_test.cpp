@@ -19,6 +19,20 @@ using testing_support::FromTop;
 using testing_support::IsOptimisedList;
 using testing_support::TWindow;
 
+// The in-place operations as functions of two lists, for comparisons.
+template <class TAddr>
+std::vector<TBasicRange<TAddr>> Subtracted(std::vector<TBasicRange<TAddr>> List,
+                                           const std::vector<TBasicRange<TAddr>>& Removed) {
+    SubtractRangeList(List, Removed);
+    return List;
+}
+template <class TAddr>
+std::vector<TBasicRange<TAddr>> Intersected(std::vector<TBasicRange<TAddr>> List,
+                                            const std::vector<TBasicRange<TAddr>>& Other) {
+    IntersectRangeList(List, Other);
+    return List;
+}
+
 template <class TAddr> class RangeAlgebra : public ::testing::Test {
 protected:
     using TList = std::vector<TBasicRange<TAddr>>;
@@ -67,7 +81,7 @@ TYPED_TEST(RangeAlgebra, SubtractAtTheEndsOfTheSpace) {
          {{B(0), B(1)}, {B(5), B(6)}, {B(8), B(8)}}},
     };
     for (const auto& Case : Cases) {
-        const auto Result = SubtractRangeLists(Case.A, Case.B);
+        const auto Result = Subtracted(Case.A, Case.B);
         EXPECT_EQ(Result, Case.Expected) << Case.Name;
         EXPECT_TRUE(IsOptimisedList(Result)) << Case.Name;
     }
@@ -98,9 +112,9 @@ TYPED_TEST(RangeAlgebra, IntersectAtTheEndsOfTheSpace) {
          {{B(1), B(1)}, {B(3), B(5)}, {Max, Max}}},
     };
     for (const auto& Case : Cases) {
-        const auto Result = IntersectRangeLists(Case.A, Case.B);
+        const auto Result = Intersected(Case.A, Case.B);
         EXPECT_EQ(Result, Case.Expected) << Case.Name;
-        EXPECT_EQ(IntersectRangeLists(Case.B, Case.A), Case.Expected) << Case.Name << ", swapped";
+        EXPECT_EQ(Intersected(Case.B, Case.A), Case.Expected) << Case.Name << ", swapped";
         EXPECT_TRUE(IsOptimisedList(Result)) << Case.Name;
     }
 }
@@ -152,12 +166,12 @@ TYPED_TEST(RangeAlgebra, RandomListsAgreeWithBitmaps) {
             }
             const auto ListA = Window.Ranges(A), ListB = Window.Ranges(B);
 
-            const auto Subtracted = SubtractRangeLists(ListA, ListB);
-            ASSERT_EQ(Subtracted, Window.Ranges(AndNot)) << "round " << Round << " top " << AtTop;
-            const auto Shared = IntersectRangeLists(ListA, ListB);
+            const auto Minus = Subtracted(ListA, ListB);
+            ASSERT_EQ(Minus, Window.Ranges(AndNot)) << "round " << Round << " top " << AtTop;
+            const auto Shared = Intersected(ListA, ListB);
             ASSERT_EQ(Shared, Window.Ranges(And)) << "round " << Round << " top " << AtTop;
             const auto Diff = DiffRangeLists(ListA, ListB);
-            ASSERT_EQ(Diff.OnlyInOld, Subtracted);
+            ASSERT_EQ(Diff.OnlyInOld, Minus);
             ASSERT_EQ(Diff.OnlyInNew, Window.Ranges(NotAnd));
         }
     }

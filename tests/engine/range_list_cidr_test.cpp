@@ -1,6 +1,7 @@
 #include "address_spaces.h"
 #include "address_text.h"
 #include "range_list_cidr.h"
+#include "range_list_count.h"
 
 #include <gtest/gtest.h>
 
@@ -188,6 +189,8 @@ template <class TAddr> void CheckRandomRanges(std::mt19937_64& Random) {
             EXPECT_EQ(SinglePrefixLength(Covered), std::optional<unsigned>(Block.Length));
         }
         EXPECT_EQ(SinglePrefixLength(Range).has_value(), Actual.size() == 1) << Range;
+        EXPECT_EQ(CountPrefixBlocks(std::vector<TBasicRange<TAddr>>{Range}), Actual.size())
+            << Range;
     }
 }
 
