@@ -223,6 +223,26 @@ TEST_F(SetCommands, ReservedAndEmptyResults) {
     });
 }
 
+TEST_F(SetCommands, OutputFileIsReplacedOnlyByAResult) {
+    const auto Expect = [&](const std::string& Arguments, int Status, const std::string& Kept) {
+        File("out.txt", "antigo\n");
+        const TRun Result = Run(Arguments);
+        EXPECT_EQ(Result.Status, Status) << Arguments << ": " << Result.Err;
+        EXPECT_EQ(Result.Out, "") << Arguments;
+        EXPECT_EQ(ReadTextFile(Dir / "out.txt"), Kept) << Arguments;
+    };
+    Expect("subtrair -o out.txt lan.txt low.txt", 0, "10.0.0.128 - 10.0.0.255\n");
+    Expect("contar --formato csv --saida out.txt ends.txt", 0,
+           "input,lines,bad_lines,entries,ranges,prefix_blocks,addresses\n"
+           "ends.txt,2,0,2,2,2,2\n,2,0,2,2,2,2\n");
+    Expect("diferenca -o out.txt lan.txt low.txt", 1, "- 10.0.0.128 - 10.0.0.255\n");
+    Expect("optimizar --erro-se-vazio -o out.txt empty.txt", 3, "antigo\n");
+    Expect("intersectar --erro-se-vazio -o out.txt low.txt mid.txt", 3, "antigo\n");
+    Expect("contar --erro-se-vazio -o out.txt empty.txt", 3, "antigo\n");
+    Expect("subtrair --strict -o out.txt lan.txt bad.txt", 1, "antigo\n");
+    Expect("diferenca --strict -o out.txt lan.txt bad.txt", 2, "antigo\n");
+}
+
 TEST_F(SetCommands, UsageErrors) {
     const std::vector<std::pair<std::string, std::string>> Cases = {
         {"subtrair lan.txt", "subtrair precisa de BASE"},
