@@ -9,12 +9,25 @@ char* WritePrefixLength(unsigned Length, char* Out) noexcept {
     return Out;
 }
 
-char* WritePrefixLine(const TPrefixBlock& Block, char* Out) noexcept {
+namespace {
+
+template <class TAddr>
+char* WriteBlockLine(const TBasicPrefixBlock<TAddr>& Block, char* Out) noexcept {
     Out = WriteAddr(Block.First, Out);
     *Out++ = '/';
     Out = WritePrefixLength(Block.Length, Out);
     *Out++ = '\n';
     return Out;
+}
+
+} // namespace
+
+char* WritePrefixLine(const TPrefixBlock& Block, char* Out) noexcept {
+    return WriteBlockLine(Block, Out);
+}
+
+char* WritePrefixLine(const TPrefixBlock6& Block, char* Out) noexcept {
+    return WriteBlockLine(Block, Out);
 }
 
 } // namespace zantel

@@ -65,12 +65,18 @@ constexpr std::optional<unsigned> SinglePrefixLength(const TBasicRange<TAddr>& R
 
 // Longest prefix line: "255.255.255.255/32" and its line break.
 inline constexpr std::size_t MaxPrefixLineLength = MaxAddrTextLength + 4;
+// Longest IPv6 prefix line: the longest address text, "/128" and the line break.
+inline constexpr std::size_t MaxPrefixLine6Length = MaxAddr6TextLength + 5;
+template <class TAddr>
+inline constexpr std::size_t MaxPrefixLineLengthOf =
+    TAddressSpace<TAddr>::Bits == 32 ? MaxPrefixLineLength : MaxPrefixLine6Length;
 
 // Writes a prefix length 0..128 in decimal at Out (room for 3 characters); returns the end.
 char* WritePrefixLength(unsigned Length, char* Out) noexcept;
 
-// Writes the output line of one block, "a.b.c.d/n\n", at Out (room for MaxPrefixLineLength
-// characters); returns the end of what was written.
+// Writes the output line of one block, "a.b.c.d/n\n" or the RFC 5952 text and "/n\n", at Out
+// (room for MaxPrefixLineLengthOf characters); returns the end of what was written.
 char* WritePrefixLine(const TPrefixBlock& Block, char* Out) noexcept;
+char* WritePrefixLine(const TPrefixBlock6& Block, char* Out) noexcept;
 
 } // namespace zantel

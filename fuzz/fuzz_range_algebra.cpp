@@ -2,8 +2,8 @@
 // ends at the ends of the space. Checks, for optimised A and B: (A minus B) joined with (A and
 // B) is A; (A minus B) shares nothing with B; the difference taken both ways gives the same two
 // sides swapped; the counts of addresses add up as sets do and equal the sum of the range sizes
-// in wide arithmetic; and the prefix blocks of A, read back, are A (for IPv4 through the text
-// of the "cidr" lines and the reader).
+// in wide arithmetic; and the prefix blocks of A, checked one by one and written as "cidr"
+// lines, read back by the reader, are A.
 #include "address_text.h"
 #include "fuzz_check.h"
 #include "range_list_cidr.h"
@@ -175,17 +175,17 @@ template <class TAddr> void CheckBlocks(const std::vector<TBasicRange<TAddr>>& L
     }
 }
 
-// For IPv4, the "cidr" lines as text, read back by the reader and optimised, are the list.
-void CheckCidrText(const TRangeList& List) {
+// The "cidr" lines as text, read back by the reader and optimised, are the list.
+template <class TAddr> void CheckCidrText(const std::vector<TBasicRange<TAddr>>& List) {
     std::vector<char> Text;
-    char Line[MaxPrefixLineLength];
-    for (const TRange& Range : List)
-        ForEachPrefixBlock(Range, [&](const TPrefixBlock& Block) {
+    char Line[MaxPrefixLineLengthOf<TAddr>];
+    for (const TBasicRange<TAddr>& Range : List)
+        ForEachPrefixBlock(Range, [&](const TBasicPrefixBlock<TAddr>& Block) {
             const char* const Begin = Line;
             const char* const End = WritePrefixLine(Block, Line);
             Text.insert(Text.end(), Begin, End);
         });
-    TRangeList Read;
+    std::vector<TBasicRange<TAddr>> Read;
     std::size_t Bad = 0;
     ReadRangeList(TTextLines(std::string_view(Text.data(), Text.size())), Read,
                   [&](std::size_t) { ++Bad; });
@@ -193,7 +193,6 @@ void CheckCidrText(const TRangeList& List) {
     OptimizeRangeList(Read);
     FUZZ_CHECK(Read == List);
 }
-void CheckCidrText(const TRangeList6&) {}
 
 template <class TAddr> void Check(TBytes& Bytes) {
     using TList = std::vector<TBasicRange<TAddr>>;

@@ -3,6 +3,8 @@
 // the engine's results with.
 #pragma once
 
+#include "address_text.h"
+#include "ipv6_test_helpers.h"
 #include "range_types.h"
 
 #include <cstdint>
@@ -12,12 +14,9 @@
 
 namespace zantel {
 
-inline std::ostream& operator<<(std::ostream& Out, const TAddress6& A) {
-    return Out << std::hex << A.High << ':' << A.Low << std::dec;
-}
-
+// Ranges of either family in failure messages, as "first - last".
 template <class TAddr> std::ostream& operator<<(std::ostream& Out, const TBasicRange<TAddr>& R) {
-    return Out << '{' << R.First << ", " << R.Last << '}';
+    return Out << AddrToStr(R.First) << " - " << AddrToStr(R.Last);
 }
 
 namespace testing_support {

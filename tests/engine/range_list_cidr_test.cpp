@@ -208,6 +208,16 @@ TEST(WritePrefixLine, WritesAddressSlashLength) {
     EXPECT_EQ(Text({MaxAddress, 32}), "255.255.255.255/32\n");
     EXPECT_EQ(Text({0, 0}), "0.0.0.0/0\n");
     EXPECT_EQ(Text({A4("10.0.0.0"), 8}), "10.0.0.0/8\n");
+    char Buffer6[MaxPrefixLine6Length];
+    const auto Text6 = [&](const TPrefixBlock6& Block) {
+        return std::string(Buffer6, WritePrefixLine(Block, Buffer6));
+    };
+    EXPECT_EQ(Text6({MinAddress6, 0}), "::/0\n");
+    EXPECT_EQ(Text6({MaxAddress6, 128}), "ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff/128\n");
+    EXPECT_EQ(Text6({StrToAddr6("::ffff:0:0"), 96}), "::ffff:0.0.0.0/96\n");
+    EXPECT_EQ(Text6({StrToAddr6("2001:db8::"), 32}), "2001:db8::/32\n");
+    static_assert(MaxPrefixLineLengthOf<TAddress> == MaxPrefixLineLength);
+    static_assert(MaxPrefixLineLengthOf<TAddress6> == MaxPrefixLine6Length);
     char Length[3];
     EXPECT_EQ(std::string(Length, WritePrefixLength(128, Length)), "128");
     EXPECT_EQ(std::string(Length, WritePrefixLength(100, Length)), "100");

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdint>
 
 namespace zantel {
 namespace {
@@ -18,11 +17,6 @@ template <class TAddr> bool IsSpecial(TAddr Address) {
     return std::any_of(List.begin(), List.end(), [&](const TBasicRange<TAddr>& Range) {
         return Range.First <= Address && Address <= Range.Last;
     });
-}
-
-TAddress6 A6(std::uint64_t G0, std::uint64_t G1, std::uint64_t G2, std::uint64_t G3,
-             std::uint64_t G4, std::uint64_t G5, std::uint64_t G6, std::uint64_t G7) {
-    return {G0 << 48 | G1 << 32 | G2 << 16 | G3, G4 << 48 | G5 << 32 | G6 << 16 | G7};
 }
 
 TEST(SpecialPurposeRanges, IPv4) {
@@ -50,35 +44,17 @@ TEST(SpecialPurposeRanges, IPv6) {
     EXPECT_TRUE(IsOptimisedList(List));
     EXPECT_EQ(List.size(), 12u);
     EXPECT_EQ(CountAddresses(List).ToString(), "4325548445761748603164230797781630978");
-    const TAddress6 Inside[] = {
-        MinAddress6,                                  // ::
-        A6(0, 0, 0, 0, 0, 0, 0, 1),                   // ::1
-        A6(0, 0, 0, 0, 0, 0xffff, 0xc000, 0x0201),    // ::ffff:192.0.2.1
-        A6(0x64, 0xff9b, 0, 0, 0, 0, 0xc633, 0x6407), // 64:ff9b::198.51.100.7
-        A6(0x100, 0, 0, 0, 0xffff, 0xffff, 0xffff, 0xffff),
-        A6(0x2001, 0x1ff, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff),
-        A6(0x2001, 0xdb8, 0, 0, 0, 0, 0, 1),
-        A6(0xfc00, 0, 0, 0, 0, 0, 0, 0),
-        A6(0xfdff, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff),
-        A6(0xfe80, 0, 0, 0, 0, 0, 0, 1),
-        A6(0xff02, 0, 0, 0, 0, 0, 0, 1),
-        MaxAddress6,
-    };
-    for (const TAddress6& Address : Inside)
-        EXPECT_TRUE(IsSpecial(Address)) << Address;
-    const TAddress6 Outside[] = {
-        A6(0, 0, 0, 0, 0, 0, 0, 2),
-        A6(0x100, 0, 0, 1, 0, 0, 0, 0),
-        A6(0x2001, 0x200, 0, 0, 0, 0, 0, 0),
-        A6(0x2001, 0x4860, 0x4860, 0, 0, 0, 0, 0x8888),
-        A6(0x2002, 0, 0, 0, 0, 0, 0, 1),
-        A6(0x2606, 0x4700, 0, 0, 0, 0, 0, 0x1111),
-        A6(0xfe00, 0, 0, 0, 0, 0, 0, 0),
-        A6(0xfec0, 0, 0, 0, 0, 0, 0, 1),
-        A6(0xfeff, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff),
-    };
-    for (const TAddress6& Address : Outside)
-        EXPECT_FALSE(IsSpecial(Address)) << Address;
+    for (const char* Inside :
+         {"::", "::1", "::ffff:192.0.2.1", "64:ff9b::198.51.100.7", "64:ff9b:1::1",
+          "100::ffff:ffff:ffff:ffff", "2001:1ff:ffff:ffff:ffff:ffff:ffff:ffff", "2001:db8::1",
+          "3fff:fff::1", "5f00::1", "fc00::", "fdff:ffff:ffff:ffff:ffff:ffff:ffff:ffff", "fe80::1",
+          "febf::1", "ff02::1", "ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff"})
+        EXPECT_TRUE(IsSpecial(StrToAddr6(Inside))) << Inside;
+    for (const char* Outside : {"::2", "::fffe:0:0", "64:ff9b::1:0:0", "100:0:0:1::", "2001:200::",
+                                "2001:4860:4860::8888", "2002::1", "2606:4700::1111",
+                                "3fff:1000::", "5f01::", "fbff:ffff:ffff:ffff:ffff:ffff:ffff:ffff",
+                                "fe00::", "fec0::1", "feff:ffff:ffff:ffff:ffff:ffff:ffff:ffff"})
+        EXPECT_FALSE(IsSpecial(StrToAddr6(Outside))) << Outside;
 }
 
 } // namespace
