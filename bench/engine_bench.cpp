@@ -2,6 +2,7 @@
 // merging, inverting and writing the output text; for IPv4, for IPv6 and for both together.
 #include "address_text.h"
 #include "list_generator.h"
+#include "range_list_count.h"
 #include "range_list_inverter.h"
 #include "range_list_optimiser.h"
 #include "range_list_reader.h"
@@ -10,7 +11,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -135,19 +135,25 @@ void Invert(benchmark::State& State) {
 }
 BENCHMARK(Invert)->Unit(benchmark::kMillisecond);
 
+// Counting the prefix blocks of the optimised list, as contar does.
+void CountBlocks(benchmark::State& State) {
+    TRangeList List = MixedList();
+    OptimizeRangeList(List);
+    for (auto _ : State)
+        benchmark::DoNotOptimize(CountPrefixBlocks(List));
+    State.SetItemsProcessed(State.iterations() * static_cast<std::int64_t>(List.size()));
+}
+BENCHMARK(CountBlocks)->Unit(benchmark::kMillisecond);
+
 // Writing "a - b" lines into one large buffer, as the command-line tool does.
 void WriteLines(benchmark::State& State) {
     TRangeList List = MixedList();
     OptimizeRangeList(List);
-    std::vector<char> Buffer(List.size() * (2 * MaxAddrTextLength + 4));
+    std::vector<char> Buffer(List.size() * MaxRangeLineLength);
     for (auto _ : State) {
         char* P = Buffer.data();
-        for (const TRange& Entry : List) {
-            P = WriteAddr(Entry.First, P);
-            std::memcpy(P, " - ", 3);
-            P = WriteAddr(Entry.Last, P + 3);
-            *P++ = '\n';
-        }
+        for (const TRange& Entry : List)
+            P = WriteRangeLine(Entry, P);
         benchmark::DoNotOptimize(P);
     }
     State.SetItemsProcessed(State.iterations() * static_cast<std::int64_t>(List.size()));

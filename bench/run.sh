@@ -3,7 +3,8 @@
 # generates the inputs into a temporary folder, checks that both tools give the same set, and
 # prints for each input the median wall time of several runs of each tool (run in turn, so
 # both see the same machine), their peak memory (GNU time) and the ratios; then the 10M-line
-# and all-bad figures against the 1M mixed one, and the engine's stage benchmarks.
+# and all-bad figures against the 1M mixed one, the set operations and the count against
+# iprange's, the nft file's load time, and the engine's stage benchmarks.
 #   bench/run.sh [LINES]      (default 1000000; ZANTEL_BENCH_RUNS runs each, default 7)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,7 +12,7 @@ Lines=${1:-1000000}
 Runs=${ZANTEL_BENCH_RUNS:-7}
 Seed=20240601
 
-scripts/install-deps.sh base bench
+scripts/install-deps.sh base bench firewall
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DZANTEL_TOOLKIT=none \
   -DZANTEL_BUILD_TESTS=OFF -DZANTEL_BUILD_BENCH=ON >/dev/null
 cmake --build build/bench -j 2 --target zantel-cli zantel-generate zantel_engine_bench >/dev/null
@@ -97,6 +98,71 @@ printf '\nzantel optimizar, %d mixed lines: %s ms, %s MiB: %.2f times the %d-lin
 printf 'zantel optimizar, %d bad lines: %.2f times the good-line time (goal <= 3)\n' "$Lines" \
   "$(awk -v A="$BadMs" -v B="$MixedMs" 'BEGIN { print A / B }')"
 printf 'goal per 1M mixed line job: time ratio <= 0.2, memory ratio <= 1\n\n'
+
+# The set operations and the count: A is the mixed list, B a mixed list a tenth of its size
+# from another seed.
+"$Generate" mixed $((Lines / 10)) $((Seed + 1)) >"$Work/b.txt"
+A=$Work/mixed.txt B=$Work/b.txt
+SetCommand() { # TOOL JOB
+  case "$1/$2" in
+    zantel/subtrair) echo "$Zantel subtrair $A $B" ;;
+    zantel/intersectar) echo "$Zantel intersectar $A $B" ;;
+    zantel/contar) echo "$Zantel contar --formato csv $A" ;;
+    iprange/subtrair) echo "iprange --print-ranges $A --except $B" ;;
+    iprange/intersectar) echo "iprange --print-ranges --common $A $B" ;;
+    iprange/contar) echo "iprange -C $A" ;;
+  esac
+}
+printf 'set operations: A %d mixed lines, B %d, median of %d runs each\n\n' "$Lines" $((Lines / 10)) "$Runs"
+printf '%-12s %10s %10s %7s %11s %11s %7s\n' job "zantel ms" "iprange ms" ratio "zantel MiB" \
+  "iprange MiB" ratio
+for Job in subtrair intersectar contar; do
+  $(SetCommand zantel $Job) 2>/dev/null >"$Work/z.out" || true
+  if [[ $Job == contar ]]; then
+    # iprange -C prints the entries read and the addresses of the merged list; contar's total
+    # row has both (its fields 4 and 7).
+    tail -1 "$Work/z.out" | awk -F, '{ print $4 "," $7 }' >"$Work/z.cmp"
+    $(SetCommand iprange $Job) 2>/dev/null >"$Work/i.cmp"
+  else
+    mv "$Work/z.out" "$Work/z.cmp"
+    $(SetCommand iprange $Job) 2>/dev/null | Normalise >"$Work/i.cmp"
+  fi
+  if ! cmp -s "$Work/z.cmp" "$Work/i.cmp"; then
+    echo "DIFFERENT SETS: $Job" >&2
+    Failed=1
+  fi
+  read -r ZMs ZMib IMs IMib < <(Measure "$(SetCommand zantel $Job)" "$(SetCommand iprange $Job)")
+  printf '%-12s %10s %10s %7.3f %11s %11s %7.2f\n' "$Job" "$ZMs" "$IMs" \
+    "$(awk -v A="$ZMs" -v B="$IMs" 'BEGIN { print A / B }')" "$ZMib" "$IMib" \
+    "$(awk -v A="$ZMib" -v B="$IMib" 'BEGIN { print A / B }')"
+done
+printf 'goal: time ratio <= 0.2, memory ratio <= 1\n\n'
+
+# The nft file of A against the same lines unmerged, each line an element of a set with
+# auto-merge in statements of 4096: each loaded once into a new network namespace.
+if [[ $(id -u) -eq 0 ]] && command -v nft >/dev/null && unshare -n true 2>/dev/null; then
+  "$Zantel" optimizar --formato nft "$A" >"$Work/a.nft"
+  awk -v N=4096 'BEGIN {
+      print "add table inet zantel"
+      print "add set inet zantel raw { type ipv4_addr; flags interval; auto-merge; }"
+      print "flush set inet zantel raw" }
+    { gsub(/ - /, "-")
+      if (C % N == 0) { if (C) printf "\n}\n"; print "add element inet zantel raw {" }
+      else printf ",\n"
+      printf "\t%s", $0; C++ }
+    END { if (C) printf "\n}\n" }' "$A" >"$Work/raw.nft"
+  for Which in a raw; do
+    /usr/bin/time -f "%e %M" -o "$Work/nft.time" unshare -n nft -f "$Work/$Which.nft" ||
+      { echo "nft could not load $Which.nft" >&2; Failed=1; }
+    read -r Seconds Kib <"$Work/nft.time"
+    printf 'nft -f, %s: %s s, %s MiB\n' \
+      "$([[ $Which == a ]] && echo "zantel-cli's nft file" || echo 'the lines unmerged, auto-merge')" \
+      "$Seconds" "$(awk -v K="$Kib" 'BEGIN { printf "%.0f", K / 1024 }')"
+  done
+  printf 'goal: the nft file loads in no more time than the lines unmerged\n\n'
+else
+  printf 'nft load: skipped (needs root, nft and a network namespace)\n\n'
+fi
 
 build/bench/bench/zantel_engine_bench
 exit $Failed

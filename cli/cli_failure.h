@@ -9,9 +9,12 @@ namespace zantel::cli {
 
 // The process exit statuses, the tool's whole report to a calling script.
 enum class TExitStatus : int {
-    Success = 0,  // every line was read
-    BadLines = 1, // some line could not be read (reported on standard error)
-    Failure = 2,  // usage error, unreadable file, failed output or lost reports
+    Success = 0,     // every line was read
+    BadLines = 1,    // some line could not be read (reported on standard error)
+    Failure = 2,     // usage error, unreadable file, failed output or lost reports
+    EmptyResult = 3, // --erro-se-vazio and a result without an address: nothing written
+    // diferenca, like diff(1): 0 the same set, 1 different, 2 trouble (bad lines included).
+    Different = 1,
 };
 
 // A failure that ends the run: main writes Message as one line on standard error and exits

@@ -2,7 +2,87 @@
 
 #include "cli_failure.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace zantel::cli {
+
+namespace {
+
+struct TCommandWord {
+    const char* Word;
+    TCommand Command;
+};
+
+constexpr TCommandWord CommandWords[] = {
+    {"optimizar", TCommand::Optimize},    {"optimize", TCommand::Optimize},
+    {"inverter", TCommand::Invert},       {"invert", TCommand::Invert},
+    {"subtrair", TCommand::Subtract},     {"except", TCommand::Subtract},
+    {"intersectar", TCommand::Intersect}, {"intersect", TCommand::Intersect},
+    {"diferenca", TCommand::Diff},        {"diff", TCommand::Diff},
+    {"contar", TCommand::Count},          {"count", TCommand::Count},
+};
+
+struct TFormatWord {
+    const char* Word;
+    TOutputFormat Format;
+};
+
+constexpr TFormatWord FormatWords[] = {
+    {"intervalos", TOutputFormat::Ranges}, {"cidr", TOutputFormat::Cidr},
+    {"ipset", TOutputFormat::Ipset},       {"nft", TOutputFormat::Nft},
+    {"csv", TOutputFormat::Csv},           {"json", TOutputFormat::Json},
+};
+
+TOutputFormat ParseFormat(const std::string& Word) {
+    for (const TFormatWord& Entry : FormatWords)
+        if (Word == Entry.Word) return Entry.Format;
+    ThrowUsageError("formato desconhecido '" + EscapeName(Word) +
+                    "' (intervalos, cidr, ipset, nft, csv ou json)");
+}
+
+// The checks that need the whole line: the number of inputs each command takes, and the
+// formats and options that mean something for it.
+void CheckCommand(const TCliOptions& Options) {
+    const std::size_t Inputs = Options.Files.size();
+    switch (Options.Command) {
+    case TCommand::Subtract:
+        if (Inputs < 2) ThrowUsageError("subtrair precisa de BASE e de pelo menos um FICHEIRO");
+        break;
+    case TCommand::Intersect:
+        if (Inputs < 2) ThrowUsageError("intersectar precisa de pelo menos dois ficheiros");
+        break;
+    case TCommand::Diff:
+        if (Inputs != 2) ThrowUsageError("diferenca precisa de dois ficheiros, ANTIGO e NOVO");
+        if (Options.Format == TOutputFormat::Ipset || Options.Format == TOutputFormat::Nft)
+            ThrowUsageError("diferenca não escreve os formatos ipset e nft");
+        if (Options.ErrorIfEmpty)
+            ThrowUsageError("--erro-se-vazio não se aplica a diferenca, cujo estado de saída "
+                            "já diz se os conjuntos são iguais");
+        break;
+    case TCommand::Count:
+        if (Options.Format != TOutputFormat::Ranges && Options.Format != TOutputFormat::Csv &&
+            Options.Format != TOutputFormat::Json)
+            ThrowUsageError("contar escreve uma tabela, csv ou json");
+        break;
+    default:
+        break;
+    }
+    // Standard input can be read once; the commands that read each input on its own say so.
+    if (Options.Command != TCommand::Optimize && Options.Command != TCommand::Invert &&
+        std::count(Options.Files.begin(), Options.Files.end(), "-") > 1)
+        ThrowUsageError("a entrada padrão (-) só pode ser lida uma vez");
+}
+
+} // namespace
+
+bool IsValidSetName(const std::string& Name) noexcept {
+    const auto IsLetter = [](char C) { return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z'); };
+    if (Name.empty() || Name.size() > 31 || !IsLetter(Name[0])) return false;
+    return std::all_of(Name.begin(), Name.end(), [&](char C) {
+        return IsLetter(C) || (C >= '0' && C <= '9') || C == '_' || C == '-';
+    });
+}
 
 TCliOptions ParseCommandLine(const std::vector<std::string>& Arguments) {
     TCliOptions Options;
@@ -21,6 +101,22 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& Arguments) {
     bool HaveCommand = false, OptionsEnded = false, HaveOutput = false;
     for (std::size_t Index = 0; Index < Arguments.size(); ++Index) {
         const std::string& Argument = Arguments[Index];
+        // The value of an option that takes one: "--option VALUE" or "--option=VALUE".
+        const auto ValueOf = [&](const char* Long, const char* Alias, std::string& Value) {
+            for (const std::string& Name : {std::string(Long), std::string(Alias)}) {
+                if (Argument == Name) {
+                    if (Index + 1 == Arguments.size()) ThrowUsageError("falta o valor de " + Name);
+                    Value = Arguments[++Index];
+                    return true;
+                }
+                if (Argument.compare(0, Name.size() + 1, Name + "=") == 0) {
+                    Value = Argument.substr(Name.size() + 1);
+                    return true;
+                }
+            }
+            return false;
+        };
+        std::string Value;
         if (!OptionsEnded && Argument.size() > 1 && Argument[0] == '-') {
             if (Argument == "--") {
                 OptionsEnded = true;
@@ -36,54 +132,104 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& Arguments) {
                 if (Options.OutputFile.empty()) ThrowUsageError("nome de ficheiro vazio");
                 HaveOutput = true;
             } else if (Argument == "--cidr")
-                Options.Cidr = true;
+                Options.Format = TOutputFormat::Cidr;
             else if (Argument == "--strict")
                 Options.Strict = true;
-            else
+            else if (Argument == "--sem-reservados" || Argument == "--exclude-reserved")
+                Options.ExcludeReserved = true;
+            else if (Argument == "--erro-se-vazio" || Argument == "--error-if-empty")
+                Options.ErrorIfEmpty = true;
+            else if (ValueOf("--formato", "--format", Value))
+                Options.Format = ParseFormat(Value);
+            else if (ValueOf("--nome", "--name", Value)) {
+                // The name is not repeated in the message: it may hold anything.
+                if (!IsValidSetName(Value))
+                    ThrowUsageError("nome de conjunto inválido: uma letra e depois letras, "
+                                    "algarismos, _ ou -, até 31 caracteres");
+                Options.SetName = Value;
+            } else
                 ThrowUsageError("opção desconhecida '" + EscapeName(Argument) + "'");
         } else if (!HaveCommand) {
-            if (Argument == "optimizar" || Argument == "optimize")
-                Options.Command = TCommand::Optimize;
-            else if (Argument == "inverter" || Argument == "invert")
-                Options.Command = TCommand::Invert;
-            else
+            const auto Found =
+                std::find_if(std::begin(CommandWords), std::end(CommandWords),
+                             [&](const TCommandWord& Entry) { return Argument == Entry.Word; });
+            if (Found == std::end(CommandWords))
                 ThrowUsageError("comando desconhecido '" + EscapeName(Argument) + "'");
+            Options.Command = Found->Command;
             HaveCommand = true;
         } else {
             if (Argument.empty()) ThrowUsageError("nome de ficheiro vazio");
             Options.Files.push_back(Argument);
         }
     }
-    if (!HaveCommand) ThrowUsageError("falta o comando (optimizar ou inverter)");
+    if (!HaveCommand)
+        ThrowUsageError(
+            "falta o comando (optimizar, inverter, subtrair, intersectar, diferenca ou contar)");
+    CheckCommand(Options);
     return Options;
 }
 
 const char* HelpText() noexcept {
-    return "Utilização: zantel-cli optimizar|inverter [--cidr] [--strict] [-o SAÍDA] [FICHEIRO "
-           "...]\n"
+    return "Utilização: zantel-cli optimizar|inverter [OPÇÕES] [FICHEIRO ...]\n"
+           "            zantel-cli subtrair BASE FICHEIRO ... [OPÇÕES]\n"
+           "            zantel-cli intersectar FICHEIRO FICHEIRO ... [OPÇÕES]\n"
+           "            zantel-cli diferenca ANTIGO NOVO [OPÇÕES]\n"
+           "            zantel-cli contar [FICHEIRO ...] [OPÇÕES]\n"
            "\n"
-           "Lê uma lista IPv4, um item por linha (\"127.0.0.1\", \"192.168.0.0/16\" ou\n"
+           "Lê listas IPv4, um item por linha (\"127.0.0.1\", \"192.168.0.0/16\" ou\n"
            "\"10.0.0.0 - 10.255.255.255\"; \"#\" inicia um comentário), e escreve:\n"
-           "  optimizar   o mesmo conjunto na lista mais curta de intervalos, por ordem\n"
-           "  inverter    todos os endereços que a lista não cobre\n"
-           "(optimize e invert são sinónimos.) Sem FICHEIRO, ou com \"-\", lê a entrada\n"
-           "padrão; vários ficheiros formam uma só lista.\n"
+           "  optimizar    o mesmo conjunto na lista mais curta de intervalos, por ordem\n"
+           "  inverter     todos os endereços que a lista não cobre\n"
+           "  subtrair     os endereços de BASE que nenhum FICHEIRO cobre\n"
+           "  intersectar  os endereços que todos os ficheiros cobrem\n"
+           "  diferenca    o que só ANTIGO tem, em linhas que começam por \"- \", e o que só\n"
+           "               NOVO tem, em linhas que começam por \"+ \", por ordem de endereço\n"
+           "  contar       por ficheiro e no total: linhas, linhas com erro, itens lidos,\n"
+           "               intervalos e blocos CIDR depois de optimizar, e endereços\n"
+           "(optimize, invert, except, intersect, diff e count são sinónimos.)\n"
+           "Sem FICHEIRO, ou com \"-\", lê a entrada padrão. optimizar e inverter juntam os\n"
+           "ficheiros numa só lista; os outros comandos optimizam cada ficheiro à parte, e\n"
+           "o total de contar é o de todos juntos.\n"
            "\n"
-           "  --cidr      escreve cada intervalo nos menos blocos \"a.b.c.d/n\" possíveis\n"
-           "  --strict    se alguma linha tiver erro, não escreve nenhum resultado\n"
+           "  --formato F   escreve o resultado no formato F (sinónimo: --format):\n"
+           "                  intervalos  \"a.b.c.d - e.f.g.h\" (por omissão)\n"
+           "                  cidr        os menos blocos \"a.b.c.d/n\" possíveis\n"
+           "                  ipset       um ficheiro para ipset restore: um conjunto\n"
+           "                              hash:net e uma linha add por bloco\n"
+           "                  nft         um ficheiro para o nft: o conjunto NOME da tabela\n"
+           "                              inet zantel, esvaziado e preenchido de uma vez\n"
+           "                  csv         o cabeçalho first,last,prefix e um registo por\n"
+           "                              intervalo (prefix só se o intervalo for um bloco)\n"
+           "                  json        uma lista de objetos {first, last, prefix}\n"
+           "                contar escreve uma tabela, csv ou json; diferenca acrescenta\n"
+           "                o campo side (old ou new) e não escreve ipset nem nft.\n"
+           "  --cidr        o mesmo que --formato cidr\n"
+           "  --nome NOME   o nome do conjunto ipset ou nft (por omissão zantel; sinónimo:\n"
+           "                --name): uma letra e depois letras, algarismos, _ ou -, até 31\n"
+           "  --sem-reservados\n"
+           "                tira do resultado os endereços de uso especial da IANA: esta\n"
+           "                rede, privados, partilhados, loopback, ligação local, protocolos\n"
+           "                IETF, documentação, testes de desempenho, multicast, reservados\n"
+           "                e difusão (sinónimo: --exclude-reserved)\n"
+           "  --erro-se-vazio\n"
+           "                um resultado sem nenhum endereço é uma falha, com estado próprio\n"
+           "                (sinónimo: --error-if-empty)\n"
+           "  --strict      se alguma linha tiver erro, não escreve nenhum resultado\n"
            "  -o, --saida SAÍDA\n"
-           "              escreve o resultado em SAÍDA: primeiro num ficheiro temporário ao\n"
-           "              lado, gravado no disco, que só substitui SAÍDA quando completo; com\n"
-           "              erro (ou --strict e linhas com erro) SAÍDA fica como estava\n"
-           "  --help      mostra esta ajuda\n"
-           "  --version   mostra a versão\n"
+           "                escreve o resultado em SAÍDA: primeiro num ficheiro temporário ao\n"
+           "                lado, gravado no disco, que só substitui SAÍDA quando completo; com\n"
+           "                erro, resultado vazio com --erro-se-vazio, ou --strict e linhas com\n"
+           "                erro, SAÍDA fica como estava\n"
+           "  --help        mostra esta ajuda\n"
+           "  --version     mostra a versão\n"
            "\n"
-           "Cada linha que não se lê é indicada na saída de erro: \"Erro na linha N\".\n"
+           "Cada linha que não se lê é indicada na saída de erro: \"FICHEIRO: Erro na linha N\".\n"
            "Estado de saída: 0 tudo lido, 1 linhas com erro, 2 erro de utilização, de\n"
-           "leitura ou de escrita. Na saída padrão, uma escrita que falha a meio deixa o\n"
-           "que já foi escrito, com estado 2; use -o para nunca deixar meio resultado.\n"
-           "Se a saída de erro não aceitar as mensagens, o resultado é escrito inteiro\n"
-           "na mesma e o estado é 2.\n";
+           "leitura ou de escrita, 3 resultado vazio com --erro-se-vazio. Para diferenca,\n"
+           "como no diff: 0 conjuntos iguais, 1 diferentes, 2 erro (também linhas com erro).\n"
+           "Na saída padrão, uma escrita que falha a meio deixa o que já foi escrito, com\n"
+           "estado 2; use -o para nunca deixar meio resultado. Se a saída de erro não\n"
+           "aceitar as mensagens, o resultado é escrito inteiro na mesma e o estado é 2.\n";
 }
 
 } // namespace zantel::cli

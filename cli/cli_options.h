@@ -7,26 +7,50 @@
 namespace zantel::cli {
 
 enum class TCommand {
-    Optimize, // "optimizar" (alias "optimize")
-    Invert,   // "inverter" (alias "invert")
-    Help,     // --help or -h anywhere
-    Version,  // --version anywhere
+    Optimize,  // "optimizar" (alias "optimize")
+    Invert,    // "inverter" (alias "invert")
+    Subtract,  // "subtrair" (alias "except"): BASE FILE...
+    Intersect, // "intersectar" (alias "intersect"): FILE FILE...
+    Diff,      // "diferenca" (alias "diff"): OLD NEW
+    Count,     // "contar" (alias "count"): [FILE...]
+    Help,      // --help or -h anywhere
+    Version,   // --version anywhere
+};
+
+// How a result is written (--formato, alias --format).
+enum class TOutputFormat {
+    Ranges, // "intervalos": "a.b.c.d - e.f.g.h" lines (the default)
+    Cidr,   // "cidr" (or --cidr): the fewest prefix blocks
+    Ipset,  // "ipset": a file for `ipset restore`
+    Nft,    // "nft": a file for `nft -f`
+    Csv,    // "csv": a header line, then one record per range
+    Json,   // "json": an array of objects, one per range
 };
 
 struct TCliOptions {
     TCommand Command = TCommand::Help;
-    bool Cidr = false;              // write prefix blocks instead of "a - b" ranges
+    TOutputFormat Format = TOutputFormat::Ranges;
+    std::string SetName = "zantel"; // --nome: the ipset or nft set; checked by IsValidSetName
     bool Strict = false;            // any bad line: nothing on standard output
+    bool ExcludeReserved = false;   // --sem-reservados: the special-purpose ranges left out
+    bool ErrorIfEmpty = false;      // --erro-se-vazio: an empty result is a failure
     std::vector<std::string> Files; // "-" is standard input; empty means standard input alone
     std::string OutputFile;         // -o/--saida: replaced whole when done; empty or "-": stdout
 };
 
 // Reads the arguments after the program name. Options may come before or after the command;
-// "--" ends the options; "-o FILE", "--saida FILE" and "--saida=FILE" name the output. Throws
-// ECliFailure (usage) for a missing or unknown command or option.
+// "--" ends the options; an option with a value takes it as the next argument or after "="
+// ("-o FILE", "--saida FILE", "--saida=FILE", "--formato F", "--formato=F", ...).
+// Throws ECliFailure (usage) for a missing or unknown command or option, a bad value, or a
+// number of inputs the command cannot take.
 TCliOptions ParseCommandLine(const std::vector<std::string>& Arguments);
 
-// The short usage text printed by --help, ending in a line break.
+// True for a set name that ipset and nft both take as it stands, so that no name can carry
+// other text into a firewall command: a letter, then letters, digits, "_" and "-", at most 31
+// characters in all (ipset's limit; ASCII only).
+bool IsValidSetName(const std::string& Name) noexcept;
+
+// The usage text printed by --help, ending in a line break.
 const char* HelpText() noexcept;
 
 } // namespace zantel::cli

@@ -1,26 +1,14 @@
 #include "cli_output.h"
 
 #include "address_text.h"
+#include "range_list_cidr.h"
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
 #include <unistd.h>
 
 namespace zantel::cli {
-
-namespace {
-
-// Writes a prefix length 0..32 in decimal; returns the end of what was written.
-inline char* WritePrefixLength(unsigned Length, char* Out) noexcept {
-    if (Length >= 10) *Out++ = static_cast<char>('0' + Length / 10);
-    *Out++ = static_cast<char>('0' + Length % 10);
-    return Out;
-}
-
-} // namespace
 
 TOutputBuffer::TOutputBuffer(int AFd, std::size_t ACapacity)
     : Fd(AFd), Capacity(ACapacity), Buffer(new char[ACapacity]) {}
@@ -61,25 +49,10 @@ void WriteRangeLines(const TRangeList& List, TOutputBuffer& Out) {
 }
 
 void WriteCidrLines(const TRangeList& List, TOutputBuffer& Out) {
-    constexpr std::size_t LineRoom = MaxAddrTextLength + 4; // "/nn" and "\n"
-    for (const TRange& Entry : List) {
-        // 64-bit arithmetic: the block after one that ends at 255.255.255.255 starts at 2^32.
-        std::uint64_t First = Entry.First;
-        const std::uint64_t End = std::uint64_t{Entry.Last} + 1;
-        while (First < End) {
-            // The largest block aligned at First that does not run past the range's end.
-            const unsigned Aligned =
-                First == 0 ? 32u : static_cast<unsigned>(std::countr_zero(First));
-            const unsigned Fits = static_cast<unsigned>(std::bit_width(End - First)) - 1;
-            const unsigned HostBits = std::min(Aligned, Fits);
-            char* P = WriteAddr(static_cast<TAddress>(First), Out.Reserve(LineRoom));
-            *P++ = '/';
-            P = WritePrefixLength(32 - HostBits, P);
-            *P++ = '\n';
-            Out.Commit(P);
-            First += std::uint64_t{1} << HostBits;
-        }
-    }
+    for (const TRange& Entry : List)
+        ForEachPrefixBlock(Entry, [&](const TPrefixBlock& Block) {
+            Out.Commit(WritePrefixLine(Block, Out.Reserve(MaxPrefixLineLength)));
+        });
 }
 
 } // namespace zantel::cli

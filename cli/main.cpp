@@ -1,11 +1,10 @@
 // zantel-cli: the range engine for scripts and pipelines.
-//   zantel-cli optimizar|inverter [--cidr] [--strict] [-o FILE] [FILE ...]
+//   zantel-cli optimizar|inverter|subtrair|intersectar|diferenca|contar [OPTIONS] [FILE ...]
+#include "cli_commands.h"
 #include "cli_failure.h"
 #include "cli_input.h"
 #include "cli_options.h"
 #include "cli_output.h"
-#include "range_list_inverter.h"
-#include "range_list_optimiser.h"
 #include "range_list_reader.h"
 
 #include <charconv>
@@ -207,8 +206,8 @@ private:
 
 // Reads one input (FileName "-" is standard input) into List, or into Piped when its size is
 // not known, reporting each bad line on Errors as "Erro na linha N", after "FILE: " for a named
-// file. Returns the bad lines' count.
-std::uint64_t ReadInput(const std::string& FileName, TLineReader& Reader, TRangeList& List,
+// file. Returns the count of its lines and of its bad ones.
+TInputSummary ReadInput(const std::string& FileName, TLineReader& Reader, TRangeList& List,
                         TChunkedEntries& Piped, TOutputBuffer& Errors) {
     const bool IsStdin = FileName == "-";
     const int Fd =
@@ -225,13 +224,14 @@ std::uint64_t ReadInput(const std::string& FileName, TLineReader& Reader, TRange
 
     const std::string Prefix =
         (IsStdin ? std::string() : EscapeName(FileName) + ": ") + "Erro na linha ";
-    std::uint64_t BadLines = 0;
+    TInputSummary Summary;
     // Reports go out before each read, so that a pipe's reader sees them as its lines are met
     // rather than at the end of the input.
     const auto FlushReports = [&] { Errors.Flush(); };
     const int Error = Reader.ReadLines(
         Fd,
         [&](std::string_view Line, std::uint64_t Number) {
+            Summary.Lines = Number;
             TRange Entry;
             switch (ReadRangeLine(Line, Entry)) {
             case TLineKind::Entry:
@@ -241,7 +241,7 @@ std::uint64_t ReadInput(const std::string& FileName, TLineReader& Reader, TRange
                     Piped.Add(Entry);
                 break;
             case TLineKind::Bad: {
-                ++BadLines;
+                ++Summary.BadLines;
                 constexpr std::size_t NumberRoom = 21; // 20 digits and the line break
                 Errors.Append(Prefix);
                 char* P = Errors.Reserve(NumberRoom);
@@ -256,7 +256,7 @@ std::uint64_t ReadInput(const std::string& FileName, TLineReader& Reader, TRange
         },
         FlushReports);
     if (Error != 0) ThrowFileError(IsStdin ? std::string("entrada padrão") : FileName, Error);
-    return BadLines;
+    return Summary;
 }
 
 // Standard output could not take the result. A reader that went away (`| head`) ends the tool
@@ -283,22 +283,19 @@ TExitStatus Run(const TCliOptions& Options, TOutputBuffer& Errors) {
         Target.emplace(Options.OutputFile);
 
     TLineReader Reader(ReadBlockSize);
-    TRangeList List;
     TChunkedEntries Piped;
-    std::uint64_t BadLines = 0;
-    if (Options.Files.empty()) BadLines = ReadInput("-", Reader, List, Piped, Errors);
-    for (const std::string& FileName : Options.Files)
-        BadLines += ReadInput(FileName, Reader, List, Piped, Errors);
-    if (BadLines > 0 && Options.Strict) return TExitStatus::BadLines;
-    Piped.MoveInto(List);
-
-    OptimizeRangeList(List);
-    if (Options.Command == TCommand::Invert) InvertRangeList(List);
     TOutputBuffer Out(Target ? Target->Descriptor() : StandardFd[STDOUT_FILENO], OutputBufferSize);
-    if (Options.Cidr)
-        WriteCidrLines(List, Out);
-    else
-        WriteRangeLines(List, Out);
+    const TCommandResult Result = RunCommand(
+        Options,
+        [&](const std::string& FileName, TRangeList& List) {
+            const TInputSummary Summary = ReadInput(FileName, Reader, List, Piped, Errors);
+            Piped.MoveInto(List);
+            return Summary;
+        },
+        Out);
+    // Nothing written (--strict and a bad line, --erro-se-vazio and an empty result): the
+    // output file is left as it was.
+    if (!Result.Written) return Result.Status;
     if (Target) {
         if (!Out.Flush()) ThrowFileError(Target->FileName(), Out.ErrorNumber());
         Target->Commit();
@@ -308,7 +305,7 @@ TExitStatus Run(const TCliOptions& Options, TOutputBuffer& Errors) {
         if (StandardFd[STDOUT_FILENO] >= 0 && ::close(STDOUT_FILENO) != 0 && errno != EINTR)
             FailStandardOutput(errno);
     }
-    return BadLines > 0 ? TExitStatus::BadLines : TExitStatus::Success;
+    return Result.Status;
 }
 
 } // namespace

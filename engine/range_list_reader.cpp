@@ -41,6 +41,9 @@ constexpr TMarkerTable IsMarker;
 // most 32) and "a.b.c.d - e.f.g.h" (spaces around the "-" optional, e.f.g.h not below a.b.c.d),
 // with plain addresses (plain_address.h) and nothing before or after. These read here exactly as
 // by the full rules below. Returns false, deciding nothing, for every other line.
+// Measured on a million mixed lines (bench/engine_bench, ReadLines): 36 ms against 61 ms by the
+// full rules alone. A line it declines is read twice: a million bad lines (ReadBadLines) take
+// 65 ms against 50 ms, a fair price where good lines are the rule.
 inline bool ReadPlainLine(std::string_view Line, TRange& Entry) noexcept {
     const auto* P = reinterpret_cast<const unsigned char*>(Line.data());
     const auto* const End = P + Line.size();

@@ -3,6 +3,7 @@
 #   base     compilers, CMake, tests, sanitizers and fuzzing
 #   gui      the Qt window, its tests and the screenshots (a window manager for the title bar)
 #   windows  the MinGW-w64 cross builds and Wine to run their tests
+#   firewall ipset and nftables, which load zantel-cli's output in the tests (as root)
 #   bench    the benchmark peers and tools
 #   package  the Debian package and the Windows zip: icons, checks, manual pages
 #   icon     remaking zantel.exe's icon (scripts/make-icon.sh)
@@ -13,6 +14,7 @@ declare -A Groups=(
   [base]="cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev"
   [gui]="qt6-base-dev xvfb xauth openbox"
   [windows]="mingw-w64 googletest wine64 xvfb xauth"
+  [firewall]="ipset nftables"
   [bench]="iprange time hyperfine"
   [package]="dpkg-dev lintian desktop-file-utils appstream librsvg2-bin man-db groff-base zip unzip file"
   [icon]="imagemagick"

@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 Jobs=$(nproc)
 
-scripts/install-deps.sh base gui windows package
+scripts/install-deps.sh base firewall gui windows package
 
 echo "== build and test"
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZANTEL_WERROR=ON >/dev/null

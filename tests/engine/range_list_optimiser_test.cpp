@@ -200,3 +200,60 @@ TEST(IsOptimized6, RejectsTouchingOrUnorderedNeighbours) {
 
 } // namespace
 } // namespace zantel
+
+namespace zantel {
+namespace {
+
+// The reference merge: a comparison sort, then the same joining rule in 64 bits.
+TRangeList ReferenceOptimise(TRangeList List) {
+    std::sort(List.begin(), List.end(), [](const TRange& A, const TRange& B) {
+        return A.First != B.First ? A.First < B.First : A.Last < B.Last;
+    });
+    TRangeList Result;
+    for (const TRange& Entry : List) {
+        if (!Result.empty() && std::uint64_t{Entry.First} <= std::uint64_t{Result.back().Last} + 1)
+            Result.back().Last = std::max(Result.back().Last, Entry.Last);
+        else
+            Result.push_back(Entry);
+    }
+    return Result;
+}
+
+TEST(OptimizeRangeList, ListsAboveTheScratchAreaSortInPlace) {
+    // Over 65,536 entries the sort permutes buckets in place before the scratch area takes
+    // over. Lists built so that a bucket stays that large for one, two, three and all four
+    // bytes of First, which sends the in-place split down to the last byte; with duplicates,
+    // entries that reach 255.255.255.255 and entries at 0.0.0.0.
+    std::mt19937 Engine(65537);
+    const auto Random = [&] { return static_cast<TAddress>(Engine()); };
+    struct TShape {
+        const char* Name;
+        TAddress FixedMask; // bits of First shared by every entry of the big bucket
+    };
+    const TShape Shapes[] = {
+        {"random over the space", 0},
+        {"one top byte", 0xFF000000},
+        {"two top bytes", 0xFFFF0000},
+        {"three top bytes", 0xFFFFFF00},
+    };
+    for (const TShape& Shape : Shapes) {
+        for (const TAddress Fixed : {TAddress{0}, TAddress{0x0A0B0C00}, MaxAddress}) {
+            TRangeList List(200000);
+            for (TRange& Entry : List) {
+                const TAddress First = (Fixed & Shape.FixedMask) | (Random() & ~Shape.FixedMask);
+                const TAddress Length = Random() % 4 == 0 ? Random() % 5000 : 0;
+                Entry = {First, MaxAddress - First < Length ? MaxAddress : First + Length};
+            }
+            // A tail of entries outside the big bucket, at both ends of the space.
+            for (int I = 0; I < 1000; ++I)
+                List.push_back(I % 2 ? TRange{MaxAddress - Random() % 64, MaxAddress}
+                                     : TRange{0, Random() % 64});
+            const TRangeList Expected = ReferenceOptimise(List);
+            OptimizeRangeList(List);
+            EXPECT_EQ(List, Expected) << Shape.Name << ", fixed bits " << Fixed;
+        }
+    }
+}
+
+} // namespace
+} // namespace zantel

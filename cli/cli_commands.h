@@ -1,0 +1,38 @@
+// The commands of zantel-cli over the engine: each reads its inputs, runs its operation and
+// writes the result in the format asked for.
+#pragma once
+
+#include "cli_failure.h"
+#include "cli_options.h"
+#include "cli_output.h"
+#include "range_types.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace zantel::cli {
+
+// What reading one input found.
+struct TInputSummary {
+    std::uint64_t Lines = 0;    // every line, blank and comment lines included
+    std::uint64_t BadLines = 0; // lines reported as errors
+};
+
+// Reads the input FileName ("-" is standard input), appending its entries to List and
+// reporting each bad line; throws ECliFailure when the input cannot be read.
+using TInputReader = std::function<TInputSummary(const std::string& FileName, TRangeList& List)>;
+
+// What a command did: the exit status it calls for, and whether it wrote a result.
+struct TCommandResult {
+    TExitStatus Status;
+    bool Written;
+};
+
+// Runs Options.Command (any but Help and Version): reads every input through ReadInput, then
+// writes the result to Out, or nothing when --strict meets a bad line or --erro-se-vazio an
+// empty result.
+TCommandResult RunCommand(const TCliOptions& Options, const TInputReader& ReadInput,
+                          TOutputBuffer& Out);
+
+} // namespace zantel::cli

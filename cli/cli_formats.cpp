@@ -1,0 +1,296 @@
+#include "cli_formats.h"
+
+#include "address_text.h"
+#include "cli_failure.h"
+#include "range_list_cidr.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <string_view>
+
+namespace zantel::cli {
+
+namespace {
+
+// Room for any one record any format writes for a range, with its line break.
+constexpr std::size_t RecordRoom = 160;
+
+char* Append(char* Out, std::string_view Text) noexcept {
+    std::memcpy(Out, Text.data(), Text.size());
+    return Out + Text.size();
+}
+
+// "a.b.c.d/n"; with ShortSingle, a single address is "a.b.c.d", as ipset and nft write it.
+char* WriteBlock(const TPrefixBlock& Block, char* Out, bool ShortSingle) noexcept {
+    Out = WriteAddr(Block.First, Out);
+    if (ShortSingle && Block.Length == 32) return Out;
+    *Out++ = '/';
+    return WritePrefixLength(Block.Length, Out);
+}
+
+// One element of an nft interval set: the block when the range is one, else "a-b".
+char* WriteNftElement(const TRange& Range, char* Out) noexcept {
+    if (const auto Length = SinglePrefixLength(Range))
+        return WriteBlock({Range.First, *Length}, Out, true);
+    Out = WriteAddr(Range.First, Out);
+    *Out++ = '-';
+    return WriteAddr(Range.Last, Out);
+}
+
+// The csv fields "first,last,prefix" of one range, without a line break.
+char* WriteCsvFields(const TRange& Range, char* Out) noexcept {
+    Out = WriteAddr(Range.First, Out);
+    *Out++ = ',';
+    Out = WriteAddr(Range.Last, Out);
+    *Out++ = ',';
+    if (const auto Length = SinglePrefixLength(Range))
+        Out = WriteBlock({Range.First, *Length}, Out, false);
+    return Out;
+}
+
+// The json members "first", "last" and "prefix" of one range, without the braces.
+char* WriteJsonMembers(const TRange& Range, char* Out) noexcept {
+    Out = Append(Out, "\"first\": \"");
+    Out = WriteAddr(Range.First, Out);
+    Out = Append(Out, "\", \"last\": \"");
+    Out = WriteAddr(Range.Last, Out);
+    Out = Append(Out, "\", \"prefix\": ");
+    if (const auto Length = SinglePrefixLength(Range)) {
+        *Out++ = '"';
+        Out = WriteBlock({Range.First, *Length}, Out, false);
+        *Out++ = '"';
+    } else {
+        Out = Append(Out, "null");
+    }
+    return Out;
+}
+
+void WriteIpset(const TRangeList& List, const std::string& Name, TOutputBuffer& Out) {
+    // The whole space is one block here but two in the set.
+    const bool Whole = List.size() == 1 && List[0] == TRange{MinAddress, MaxAddress};
+    const std::uint64_t Blocks = CountPrefixBlocks(List) + (Whole ? 1 : 0);
+    // maxelem: ipset refuses entries past it (default 65536). hashsize: the starting number of
+    // buckets, a power of two; a set that outgrows it is rehashed as it loads. A quarter of the
+    // blocks: a million-line list (2,020,971 blocks) restores in 4.4 s, against 4.8 s from
+    // the default 1024 and 4.05 s from one bucket per block, which takes four times the memory.
+    const std::uint64_t MaxElements = std::max<std::uint64_t>(65536, Blocks);
+    const std::uint64_t HashSize =
+        std::bit_ceil(std::clamp<std::uint64_t>(Blocks / 4, 1024, std::uint64_t{1} << 24));
+    Out.Append("create " + Name + " hash:net family inet hashsize " + std::to_string(HashSize) +
+               " maxelem " + std::to_string(MaxElements) + "\n");
+    const std::string Prefix = "add " + Name + " ";
+    const auto WriteAdd = [&](const TPrefixBlock& Block) {
+        char* P = Append(Out.Reserve(Prefix.size() + RecordRoom), Prefix);
+        P = WriteBlock(Block, P, true);
+        *P++ = '\n';
+        Out.Commit(P);
+    };
+    for (const TRange& Range : List)
+        ForEachPrefixBlock(Range, [&](const TPrefixBlock& Block) {
+            if (Block.Length == 0) {
+                WriteAdd({0, 1});
+                WriteAdd({TAddress{1} << 31, 1});
+            } else {
+                WriteAdd(Block);
+            }
+        });
+}
+
+void WriteNft(const TRangeList& List, const std::string& Name, TOutputBuffer& Out) {
+    const std::string Set = "inet zantel " + Name;
+    Out.Append("add table inet zantel\n"
+               "add set " +
+               Set +
+               " { type ipv4_addr; flags interval; }\n"
+               "flush set " +
+               Set + "\n");
+    const std::string Open = "add element " + Set + " {\n";
+    for (std::size_t Index = 0; Index < List.size(); ++Index) {
+        const bool First = Index % NftChunkElements == 0;
+        const bool Last = Index + 1 == List.size() || (Index + 1) % NftChunkElements == 0;
+        if (First) Out.Append(Open);
+        char* P = Out.Reserve(RecordRoom);
+        *P++ = '\t';
+        P = WriteNftElement(List[Index], P);
+        P = Append(P, Last ? "\n}\n" : ",\n");
+        Out.Commit(P);
+    }
+}
+
+std::string JsonString(std::string_view Text) {
+    std::string Result = "\"";
+    for (const char C : Text) {
+        if (C == '"' || C == '\\') Result += '\\';
+        Result += C; // EscapeName has left no control character
+    }
+    return Result + "\"";
+}
+
+std::string CsvField(std::string_view Text) {
+    if (Text.find_first_of(",\"") == std::string_view::npos) return std::string(Text);
+    std::string Result = "\"";
+    for (const char C : Text) {
+        if (C == '"') Result += '"';
+        Result += C;
+    }
+    return Result + "\"";
+}
+
+// Characters as a terminal shows them: UTF-8 continuation bytes take no column.
+std::size_t Columns(std::string_view Text) {
+    return static_cast<std::size_t>(std::count_if(Text.begin(), Text.end(), [](char C) {
+        return (static_cast<unsigned char>(C) & 0xC0) != 0x80;
+    }));
+}
+
+void WriteCountTable(const std::vector<TCountRow>& Rows, TOutputBuffer& Out) {
+    constexpr std::size_t Fields = 7;
+    std::vector<std::array<std::string, Fields>> Cells;
+    Cells.push_back(
+        {"ficheiro", "linhas", "com erro", "itens", "intervalos", "blocos CIDR", "endereços"});
+    for (const TCountRow& Row : Rows)
+        Cells.push_back({Row.Input.empty() ? "total" : EscapeName(Row.Input),
+                         std::to_string(Row.Lines), std::to_string(Row.BadLines),
+                         std::to_string(Row.Entries), std::to_string(Row.Ranges),
+                         std::to_string(Row.Blocks), Row.Addresses.ToString()});
+    std::array<std::size_t, Fields> Widths{};
+    for (const auto& Line : Cells)
+        for (std::size_t F = 0; F < Fields; ++F)
+            Widths[F] = std::max(Widths[F], Columns(Line[F]));
+    for (const auto& Line : Cells) {
+        std::string Text;
+        for (std::size_t F = 0; F < Fields; ++F) {
+            const std::string Padding(Widths[F] - Columns(Line[F]), ' ');
+            if (F > 0) Text += "  ";
+            // The name to the left, the figures to the right; no spaces end a line.
+            Text += F == 0 ? Line[F] + (F + 1 < Fields ? Padding : "") : Padding + Line[F];
+        }
+        Out.Append(Text + "\n");
+    }
+}
+
+void WriteCountCsv(const std::vector<TCountRow>& Rows, TOutputBuffer& Out) {
+    Out.Append("input,lines,bad_lines,entries,ranges,prefix_blocks,addresses\n");
+    for (const TCountRow& Row : Rows)
+        Out.Append(CsvField(EscapeName(Row.Input)) + "," + std::to_string(Row.Lines) + "," +
+                   std::to_string(Row.BadLines) + "," + std::to_string(Row.Entries) + "," +
+                   std::to_string(Row.Ranges) + "," + std::to_string(Row.Blocks) + "," +
+                   Row.Addresses.ToString() + "\n");
+}
+
+std::string JsonCountMembers(const TCountRow& Row) {
+    return "\"lines\": " + std::to_string(Row.Lines) +
+           ", \"bad_lines\": " + std::to_string(Row.BadLines) +
+           ", \"entries\": " + std::to_string(Row.Entries) +
+           ", \"ranges\": " + std::to_string(Row.Ranges) +
+           ", \"prefix_blocks\": " + std::to_string(Row.Blocks) + ", \"addresses\": \"" +
+           Row.Addresses.ToString() + "\"";
+}
+
+void WriteCountJson(const std::vector<TCountRow>& Rows, TOutputBuffer& Out) {
+    Out.Append("{\"inputs\": [");
+    for (std::size_t I = 0; I + 1 < Rows.size(); ++I)
+        Out.Append(std::string(I ? ",\n" : "\n") + "{\"input\": " +
+                   JsonString(EscapeName(Rows[I].Input)) + ", " + JsonCountMembers(Rows[I]) + "}");
+    Out.Append("\n],\n\"total\": {" + JsonCountMembers(Rows.back()) + "}}\n");
+}
+
+} // namespace
+
+void WriteRangeList(const TRangeList& List, TOutputFormat Format, const std::string& SetName,
+                    TOutputBuffer& Out) {
+    switch (Format) {
+    case TOutputFormat::Ranges:
+        WriteRangeLines(List, Out);
+        break;
+    case TOutputFormat::Cidr:
+        WriteCidrLines(List, Out);
+        break;
+    case TOutputFormat::Ipset:
+        WriteIpset(List, SetName, Out);
+        break;
+    case TOutputFormat::Nft:
+        WriteNft(List, SetName, Out);
+        break;
+    case TOutputFormat::Csv:
+        Out.Append("first,last,prefix\n");
+        for (const TRange& Range : List) {
+            char* P = WriteCsvFields(Range, Out.Reserve(RecordRoom));
+            *P++ = '\n';
+            Out.Commit(P);
+        }
+        break;
+    case TOutputFormat::Json:
+        Out.Append("[");
+        for (std::size_t I = 0; I < List.size(); ++I) {
+            char* P = Append(Out.Reserve(RecordRoom), I ? ",\n{" : "\n{");
+            P = WriteJsonMembers(List[I], P);
+            *P++ = '}';
+            Out.Commit(P);
+        }
+        Out.Append(List.empty() ? "]\n" : "\n]\n");
+        break;
+    }
+}
+
+void WriteDifference(const TRangeDifference& Difference, TOutputFormat Format, TOutputBuffer& Out) {
+    if (Format == TOutputFormat::Csv) Out.Append("side,first,last,prefix\n");
+    if (Format == TOutputFormat::Json) Out.Append("[");
+    const TRangeList& Old = Difference.OnlyInOld;
+    const TRangeList& New = Difference.OnlyInNew;
+    std::size_t I = 0, J = 0, Written = 0;
+    // The two sides are disjoint: the one whose next range starts lower goes first.
+    while (I < Old.size() || J < New.size()) {
+        const bool FromOld = J == New.size() || (I < Old.size() && Old[I].First < New[J].First);
+        const TRange& Range = FromOld ? Old[I++] : New[J++];
+        const std::string_view Mark = FromOld ? "- " : "+ ";
+        switch (Format) {
+        case TOutputFormat::Cidr:
+            ForEachPrefixBlock(Range, [&](const TPrefixBlock& Block) {
+                char* P = Append(Out.Reserve(RecordRoom), Mark);
+                Out.Commit(WritePrefixLine(Block, P));
+            });
+            break;
+        case TOutputFormat::Csv: {
+            char* P = Append(Out.Reserve(RecordRoom), FromOld ? "old," : "new,");
+            P = WriteCsvFields(Range, P);
+            *P++ = '\n';
+            Out.Commit(P);
+            break;
+        }
+        case TOutputFormat::Json: {
+            char* P = Append(Out.Reserve(RecordRoom), Written ? ",\n{" : "\n{");
+            P = Append(P, FromOld ? "\"side\": \"old\", " : "\"side\": \"new\", ");
+            P = WriteJsonMembers(Range, P);
+            *P++ = '}';
+            Out.Commit(P);
+            break;
+        }
+        default: {
+            char* P = Append(Out.Reserve(RecordRoom), Mark);
+            Out.Commit(WriteRangeLine(Range, P));
+            break;
+        }
+        }
+        ++Written;
+    }
+    if (Format == TOutputFormat::Json) Out.Append(Written ? "\n]\n" : "]\n");
+}
+
+void WriteCounts(const std::vector<TCountRow>& Rows, TOutputFormat Format, TOutputBuffer& Out) {
+    switch (Format) {
+    case TOutputFormat::Csv:
+        WriteCountCsv(Rows, Out);
+        break;
+    case TOutputFormat::Json:
+        WriteCountJson(Rows, Out);
+        break;
+    default:
+        WriteCountTable(Rows, Out);
+        break;
+    }
+}
+
+} // namespace zantel::cli

@@ -1,0 +1,89 @@
+// Runs the real zantel-cli binary in a scratch folder: the helpers of the command-line tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace zantel::testing_support {
+
+namespace fs = std::filesystem;
+
+inline std::string ReadTextFile(const fs::path& Path) {
+    std::ifstream In(Path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+}
+
+inline void WriteTextFile(const fs::path& Path, const std::string& Text) {
+    std::ofstream(Path, std::ios::binary) << Text;
+}
+
+struct TRun {
+    std::string Out;
+    std::string Err;
+    int Status = -1;
+};
+
+// One expected run: the arguments (shell words), standard input, and the three results.
+struct TCliCase {
+    const char* Name;
+    std::string Arguments;
+    std::string Input;
+    std::string Out;
+    std::string Err;
+    int Status;
+};
+
+// A scratch folder per test, the tool's working directory, so that file names in its messages
+// are the short names the tests give.
+class CliScratch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* Info = ::testing::UnitTest::GetInstance()->current_test_info();
+        Dir = fs::temp_directory_path() / ("zantel_cli_" + std::to_string(::getpid()) + "_" +
+                                           Info->test_suite_name() + "_" + Info->name());
+        fs::remove_all(Dir);
+        fs::create_directories(Dir);
+    }
+    void TearDown() override { fs::remove_all(Dir); }
+
+    void File(const std::string& Name, const std::string& Text) { WriteTextFile(Dir / Name, Text); }
+
+    // Runs a shell command line in the scratch folder; its output and errors are captured.
+    TRun Shell(const std::string& CommandLine, const std::string& Input = "") {
+        WriteTextFile(Dir / ".stdin", Input);
+        const std::string Command =
+            "cd '" + Dir.string() + "' && (" + CommandLine + ") <.stdin >.stdout 2>.stderr";
+        const int Raw = std::system(Command.c_str());
+        TRun Result;
+        Result.Status = WIFEXITED(Raw) ? WEXITSTATUS(Raw) : -1;
+        Result.Out = ReadTextFile(Dir / ".stdout");
+        Result.Err = ReadTextFile(Dir / ".stderr");
+        return Result;
+    }
+
+    // Runs zantel-cli with Arguments (shell words) and Input on standard input.
+    TRun Run(const std::string& Arguments, const std::string& Input = "") {
+        return Shell("'" ZANTEL_CLI_PATH "' " + Arguments, Input);
+    }
+
+    // Runs each case and checks all three of its results.
+    void Expect(const std::vector<TCliCase>& Cases) {
+        for (const TCliCase& Case : Cases) {
+            const TRun Result = Run(Case.Arguments, Case.Input);
+            EXPECT_EQ(Result.Out, Case.Out) << Case.Name;
+            EXPECT_EQ(Result.Err, Case.Err) << Case.Name;
+            EXPECT_EQ(Result.Status, Case.Status) << Case.Name;
+        }
+    }
+
+    fs::path Dir;
+};
+
+} // namespace zantel::testing_support

@@ -1,0 +1,287 @@
+// End-to-end tests of zantel-cli's set operations, counts and output formats: the real binary,
+// at the ends of the address space.
+#include "cli_runner.h"
+
+#include <string>
+
+namespace zantel::testing_support {
+namespace {
+
+class SetCommands : public CliScratch {
+protected:
+    void SetUp() override {
+        CliScratch::SetUp();
+        File("all.txt", "0.0.0.0/0\n");
+        File("ends.txt", "0.0.0.0\n255.255.255.255\n");
+        File("empty.txt", "");
+        File("lan.txt", "10.0.0.0/24\n");
+        File("low.txt", "10.0.0.0/25\n");
+        File("mid.txt", "10.0.0.128/26\n");
+        File("bad.txt", "10.0.0.5\nnão é endereço\n");
+    }
+};
+
+TEST_F(SetCommands, Subtract) {
+    Expect({
+        {"all but the ends", "subtrair all.txt ends.txt", "", "0.0.0.1 - 255.255.255.254\n", "", 0},
+        {"the ends but the whole", "subtrair ends.txt all.txt", "", "", "", 0},
+        {"the union of the others leaves", "except lan.txt low.txt mid.txt", "",
+         "10.0.0.192 - 10.0.0.255\n", "", 0},
+        {"nothing to take away", "subtrair lan.txt empty.txt", "", "10.0.0.0 - 10.0.0.255\n", "",
+         0},
+        {"base from standard input", "subtrair - ends.txt", "0.0.0.0 - 0.0.0.9\n",
+         "0.0.0.1 - 0.0.0.9\n", "", 0},
+        {"as blocks", "subtrair --cidr all.txt ends.txt", "",
+         [] {
+             std::string Blocks;
+             // 0.0.0.1/32, 0.0.0.2/31 ... 64.0.0.0/2, then 128.0.0.0/2 ... 255.255.255.254/32.
+             for (unsigned HostBits = 0; HostBits < 31; ++HostBits) {
+                 const unsigned long long First = 1ull << HostBits;
+                 Blocks += std::to_string(First >> 24) + "." + std::to_string(First >> 16 & 255) +
+                           "." + std::to_string(First >> 8 & 255) + "." +
+                           std::to_string(First & 255) + "/" + std::to_string(32 - HostBits) + "\n";
+             }
+             for (unsigned HostBits = 31; HostBits-- > 0;) {
+                 const unsigned long long First = 0xFFFFFFFFull - (2ull << HostBits) + 1;
+                 Blocks += std::to_string(First >> 24) + "." + std::to_string(First >> 16 & 255) +
+                           "." + std::to_string(First >> 8 & 255) + "." +
+                           std::to_string(First & 255) + "/" + std::to_string(32 - HostBits) + "\n";
+             }
+             return Blocks;
+         }(),
+         "", 0},
+        {"a bad line is reported, the rest used", "subtrair lan.txt bad.txt", "",
+         "10.0.0.0 - 10.0.0.4\n10.0.0.6 - 10.0.0.255\n", "bad.txt: Erro na linha 2\n", 1},
+        {"strict", "subtrair --strict lan.txt bad.txt", "", "", "bad.txt: Erro na linha 2\n", 1},
+    });
+}
+
+TEST_F(SetCommands, Intersect) {
+    Expect({
+        {"whole space and the ends", "intersectar all.txt ends.txt", "",
+         "0.0.0.0 - 0.0.0.0\n255.255.255.255 - 255.255.255.255\n", "", 0},
+        {"three inputs", "intersect all.txt lan.txt low.txt", "", "10.0.0.0 - 10.0.0.127\n", "", 0},
+        {"touching shares nothing", "intersectar low.txt mid.txt", "", "", "", 0},
+        {"with nothing", "intersectar all.txt empty.txt", "", "", "", 0},
+        {"from standard input", "intersectar ends.txt -", "255.255.255.0/24\n",
+         "255.255.255.255 - 255.255.255.255\n", "", 0},
+    });
+}
+
+TEST_F(SetCommands, DiffFollowsDiffExitStatuses) {
+    File("old.txt", "0.0.0.0 - 10.0.0.9\n255.255.255.255\n");
+    File("new.txt", "0.0.0.5 - 10.0.0.20\n# mesma lista, outra ordem\n");
+    File("same.txt", "255.255.255.255\n0.0.0.0 - 10.0.0.9\n");
+    Expect({
+        {"same set", "diferenca old.txt same.txt", "", "", "", 0},
+        {"both sides, in address order", "diff old.txt new.txt", "",
+         "- 0.0.0.0 - 0.0.0.4\n+ 10.0.0.10 - 10.0.0.20\n- 255.255.255.255 - 255.255.255.255\n", "",
+         1},
+        {"swapped", "diferenca new.txt old.txt", "",
+         "+ 0.0.0.0 - 0.0.0.4\n- 10.0.0.10 - 10.0.0.20\n+ 255.255.255.255 - 255.255.255.255\n", "",
+         1},
+        {"as blocks", "diferenca --cidr ends.txt all.txt", "",
+         "+ 0.0.0.1/32\n+ 0.0.0.2/31\n+ 0.0.0.4/30\n+ 0.0.0.8/29\n+ 0.0.0.16/28\n+ 0.0.0.32/27\n"
+         "+ 0.0.0.64/26\n+ 0.0.0.128/25\n+ 0.0.1.0/24\n+ 0.0.2.0/23\n+ 0.0.4.0/22\n+ 0.0.8.0/21\n"
+         "+ 0.0.16.0/20\n+ 0.0.32.0/19\n+ 0.0.64.0/18\n+ 0.0.128.0/17\n+ 0.1.0.0/16\n"
+         "+ 0.2.0.0/15\n+ 0.4.0.0/14\n+ 0.8.0.0/13\n+ 0.16.0.0/12\n+ 0.32.0.0/11\n"
+         "+ 0.64.0.0/10\n+ 0.128.0.0/9\n+ 1.0.0.0/8\n+ 2.0.0.0/7\n+ 4.0.0.0/6\n+ 8.0.0.0/5\n"
+         "+ 16.0.0.0/4\n+ 32.0.0.0/3\n+ 64.0.0.0/2\n+ 128.0.0.0/2\n+ 192.0.0.0/3\n"
+         "+ 224.0.0.0/4\n+ 240.0.0.0/5\n+ 248.0.0.0/6\n+ 252.0.0.0/7\n+ 254.0.0.0/8\n"
+         "+ 255.0.0.0/9\n+ 255.128.0.0/10\n+ 255.192.0.0/11\n+ 255.224.0.0/12\n"
+         "+ 255.240.0.0/13\n+ 255.248.0.0/14\n+ 255.252.0.0/15\n+ 255.254.0.0/16\n"
+         "+ 255.255.0.0/17\n+ 255.255.128.0/18\n+ 255.255.192.0/19\n+ 255.255.224.0/20\n"
+         "+ 255.255.240.0/21\n+ 255.255.248.0/22\n+ 255.255.252.0/23\n+ 255.255.254.0/24\n"
+         "+ 255.255.255.0/25\n+ 255.255.255.128/26\n+ 255.255.255.192/27\n"
+         "+ 255.255.255.224/28\n+ 255.255.255.240/29\n+ 255.255.255.248/30\n"
+         "+ 255.255.255.252/31\n+ 255.255.255.254/32\n",
+         "", 1},
+        {"csv", "diferenca --formato csv old.txt new.txt", "",
+         "side,first,last,prefix\nold,0.0.0.0,0.0.0.4,\nnew,10.0.0.10,10.0.0.20,\n"
+         "old,255.255.255.255,255.255.255.255,255.255.255.255/32\n",
+         "", 1},
+        {"json", "diferenca --format=json lan.txt low.txt", "",
+         "[\n{\"side\": \"old\", \"first\": \"10.0.0.128\", \"last\": \"10.0.0.255\", \"prefix\": "
+         "\"10.0.0.128/25\"}\n]\n",
+         "", 1},
+        {"json, the same", "diferenca --formato json lan.txt lan.txt", "", "[]\n", "", 0},
+        {"a bad line is trouble", "diferenca lan.txt bad.txt", "",
+         "- 10.0.0.0 - 10.0.0.4\n- 10.0.0.6 - 10.0.0.255\n", "bad.txt: Erro na linha 2\n", 2},
+        {"strict trouble prints nothing", "diferenca --strict bad.txt lan.txt", "", "",
+         "bad.txt: Erro na linha 2\n", 2},
+        {"reserved left out of both sides", "diferenca --sem-reservados lan.txt ends.txt", "", "",
+         "", 0},
+    });
+}
+
+TEST_F(SetCommands, CountPerInputAndInTotal) {
+    File("a.txt", "# lista\n10.0.0.0 - 10.0.0.6\n10.0.0.7\nbad\n\n");
+    Expect({
+        {"table", "contar a.txt all.txt ends.txt", "",
+         "ficheiro  linhas  com erro  itens  intervalos  blocos CIDR   endereços\n"
+         "a.txt          5         1      2           1            1           8\n"
+         "all.txt        1         0      1           1            1  4294967296\n"
+         "ends.txt       2         0      2           2            2           2\n"
+         "total          8         1      5           1            1  4294967296\n",
+         "a.txt: Erro na linha 4\n", 1},
+        {"csv, standard input", "count --formato csv -", "0.0.0.1 - 255.255.255.254\n",
+         "input,lines,bad_lines,entries,ranges,prefix_blocks,addresses\n"
+         "-,1,0,1,1,62,4294967294\n"
+         ",1,0,1,1,62,4294967294\n",
+         "", 0},
+        {"json", "contar --formato json empty.txt ends.txt", "",
+         "{\"inputs\": [\n"
+         "{\"input\": \"empty.txt\", \"lines\": 0, \"bad_lines\": 0, \"entries\": 0, \"ranges\": "
+         "0, "
+         "\"prefix_blocks\": 0, \"addresses\": \"0\"},\n"
+         "{\"input\": \"ends.txt\", \"lines\": 2, \"bad_lines\": 0, \"entries\": 2, \"ranges\": 2, "
+         "\"prefix_blocks\": 2, \"addresses\": \"2\"}\n"
+         "],\n"
+         "\"total\": {\"lines\": 2, \"bad_lines\": 0, \"entries\": 2, \"ranges\": 2, "
+         "\"prefix_blocks\": 2, \"addresses\": \"2\"}}\n",
+         "", 0},
+        {"without the reserved ranges", "contar --formato csv --sem-reservados all.txt", "",
+         "input,lines,bad_lines,entries,ranges,prefix_blocks,addresses\n"
+         "all.txt,1,0,1,12,103,3702258688\n"
+         ",1,0,1,12,103,3702258688\n",
+         "", 0},
+        {"an empty count is a failure when asked", "contar --erro-se-vazio empty.txt", "", "", "",
+         3},
+    });
+}
+
+TEST_F(SetCommands, OutputFormats) {
+    File("mixed.txt", "10.0.0.1 - 10.0.0.6\n192.168.1.0/24\n255.255.255.255\n");
+    Expect({
+        {"ipset", "optimizar --formato ipset mixed.txt", "",
+         "create zantel hash:net family inet hashsize 1024 maxelem 65536\n"
+         "add zantel 10.0.0.1\nadd zantel 10.0.0.2/31\nadd zantel 10.0.0.4/31\n"
+         "add zantel 10.0.0.6\nadd zantel 192.168.1.0/24\nadd zantel 255.255.255.255\n",
+         "", 0},
+        {"ipset, whole space as two halves", "optimizar --formato ipset --nome todos all.txt", "",
+         "create todos hash:net family inet hashsize 1024 maxelem 65536\n"
+         "add todos 0.0.0.0/1\nadd todos 128.0.0.0/1\n",
+         "", 0},
+        {"ipset, nothing", "inverter --format ipset all.txt", "",
+         "create zantel hash:net family inet hashsize 1024 maxelem 65536\n", "", 0},
+        {"nft", "optimizar --formato nft --nome Lista_1 mixed.txt", "",
+         "add table inet zantel\n"
+         "add set inet zantel Lista_1 { type ipv4_addr; flags interval; }\n"
+         "flush set inet zantel Lista_1\n"
+         "add element inet zantel Lista_1 {\n"
+         "\t10.0.0.1-10.0.0.6,\n\t192.168.1.0/24,\n\t255.255.255.255\n}\n",
+         "", 0},
+        {"nft, whole space", "optimizar --formato nft all.txt", "",
+         "add table inet zantel\n"
+         "add set inet zantel zantel { type ipv4_addr; flags interval; }\n"
+         "flush set inet zantel zantel\n"
+         "add element inet zantel zantel {\n\t0.0.0.0/0\n}\n",
+         "", 0},
+        {"nft, nothing: the set emptied", "intersectar --formato nft low.txt mid.txt", "",
+         "add table inet zantel\n"
+         "add set inet zantel zantel { type ipv4_addr; flags interval; }\n"
+         "flush set inet zantel zantel\n",
+         "", 0},
+        {"csv", "optimizar --formato csv mixed.txt ends.txt", "",
+         "first,last,prefix\n0.0.0.0,0.0.0.0,0.0.0.0/32\n10.0.0.1,10.0.0.6,\n"
+         "192.168.1.0,192.168.1.255,192.168.1.0/24\n"
+         "255.255.255.255,255.255.255.255,255.255.255.255/32\n",
+         "", 0},
+        {"json", "optimizar --formato json all.txt", "",
+         "[\n{\"first\": \"0.0.0.0\", \"last\": \"255.255.255.255\", \"prefix\": "
+         "\"0.0.0.0/0\"}\n]\n",
+         "", 0},
+        {"json, nothing", "inverter --formato json all.txt", "", "[]\n", "", 0},
+        {"csv, nothing", "inverter --formato csv all.txt", "", "first,last,prefix\n", "", 0},
+        {"cidr by name", "optimizar --formato cidr ends.txt", "",
+         "0.0.0.0/32\n255.255.255.255/32\n", "", 0},
+        {"intervalos by name", "optimizar --formato intervalos low.txt", "",
+         "10.0.0.0 - 10.0.0.127\n", "", 0},
+    });
+}
+
+TEST_F(SetCommands, ReservedAndEmptyResults) {
+    Expect({
+        {"reserved left out", "optimizar --sem-reservados", "10.0.0.0/8\n8.8.8.8\n224.0.0.1\n",
+         "8.8.8.8 - 8.8.8.8\n", "", 0},
+        {"alias, inverted", "inverter --exclude-reserved ends.txt", "",
+         "1.0.0.0 - 9.255.255.255\n11.0.0.0 - 100.63.255.255\n100.128.0.0 - 126.255.255.255\n"
+         "128.0.0.0 - 169.253.255.255\n169.255.0.0 - 172.15.255.255\n"
+         "172.32.0.0 - 191.255.255.255\n192.0.1.0 - 192.0.1.255\n192.0.3.0 - 192.167.255.255\n"
+         "192.169.0.0 - 198.17.255.255\n198.20.0.0 - 198.51.99.255\n"
+         "198.51.101.0 - 203.0.112.255\n203.0.114.0 - 223.255.255.255\n",
+         "", 0},
+        {"only reserved left empty, asked to fail", "optimizar --sem-reservados --erro-se-vazio",
+         "192.168.0.1\n", "", "", 3},
+        {"empty input, asked to fail", "optimizar --error-if-empty empty.txt", "", "", "", 3},
+        {"all bad, asked to fail", "optimizar --erro-se-vazio bad.txt", "", "10.0.0.5 - 10.0.0.5\n",
+         "bad.txt: Erro na linha 2\n", 1},
+        {"all bad and empty", "optimizar --erro-se-vazio", "x\n", "", "Erro na linha 1\n", 3},
+        {"not empty", "subtrair --erro-se-vazio lan.txt low.txt", "", "10.0.0.128 - 10.0.0.255\n",
+         "", 0},
+        {"subtraction left nothing", "subtrair --erro-se-vazio low.txt lan.txt", "", "", "", 3},
+    });
+}
+
+TEST_F(SetCommands, OutputFileIsReplacedOnlyByAResult) {
+    const auto Expect = [&](const std::string& Arguments, int Status, const std::string& Kept) {
+        File("out.txt", "antigo\n");
+        const TRun Result = Run(Arguments);
+        EXPECT_EQ(Result.Status, Status) << Arguments << ": " << Result.Err;
+        EXPECT_EQ(Result.Out, "") << Arguments;
+        EXPECT_EQ(ReadTextFile(Dir / "out.txt"), Kept) << Arguments;
+    };
+    Expect("subtrair -o out.txt lan.txt low.txt", 0, "10.0.0.128 - 10.0.0.255\n");
+    Expect("contar --formato csv --saida out.txt ends.txt", 0,
+           "input,lines,bad_lines,entries,ranges,prefix_blocks,addresses\n"
+           "ends.txt,2,0,2,2,2,2\n,2,0,2,2,2,2\n");
+    Expect("diferenca -o out.txt lan.txt low.txt", 1, "- 10.0.0.128 - 10.0.0.255\n");
+    Expect("optimizar --erro-se-vazio -o out.txt empty.txt", 3, "antigo\n");
+    Expect("intersectar --erro-se-vazio -o out.txt low.txt mid.txt", 3, "antigo\n");
+    Expect("contar --erro-se-vazio -o out.txt empty.txt", 3, "antigo\n");
+    Expect("subtrair --strict -o out.txt lan.txt bad.txt", 1, "antigo\n");
+    Expect("diferenca --strict -o out.txt lan.txt bad.txt", 2, "antigo\n");
+}
+
+TEST_F(SetCommands, UsageErrors) {
+    const std::vector<std::pair<std::string, std::string>> Cases = {
+        {"subtrair lan.txt", "subtrair precisa de BASE"},
+        {"subtrair", "subtrair precisa de BASE"},
+        {"intersectar lan.txt", "intersectar precisa de pelo menos dois"},
+        {"diferenca lan.txt", "diferenca precisa de dois"},
+        {"diferenca lan.txt low.txt mid.txt", "diferenca precisa de dois"},
+        {"diferenca --formato ipset lan.txt low.txt", "não escreve os formatos ipset e nft"},
+        {"diferenca --formato nft lan.txt low.txt", "não escreve os formatos ipset e nft"},
+        {"diferenca --erro-se-vazio lan.txt low.txt", "--erro-se-vazio não se aplica"},
+        {"contar --cidr lan.txt", "contar escreve uma tabela, csv ou json"},
+        {"contar --formato ipset", "contar escreve uma tabela, csv ou json"},
+        {"subtrair - -", "só pode ser lida uma vez"},
+        {"intersectar lan.txt - low.txt -", "só pode ser lida uma vez"},
+        {"optimizar --formato xml lan.txt", "formato desconhecido 'xml'"},
+        {"optimizar lan.txt --formato", "falta o valor de --formato"},
+        {"optimizar --nome", "falta o valor de --nome"},
+        {"optimizar --nome= lan.txt", "nome de conjunto inválido"},
+        {"optimizar --nome 1lista lan.txt", "nome de conjunto inválido"},
+        {"optimizar --nome -lista lan.txt", "nome de conjunto inválido"},
+        {"optimizar --nome 'a b' lan.txt", "nome de conjunto inválido"},
+        {"optimizar --nome 'a;flush ruleset' lan.txt", "nome de conjunto inválido"},
+        {"optimizar --name $'a\\nadd' lan.txt", "nome de conjunto inválido"},
+        {"optimizar --nome lista\\'x lan.txt", "nome de conjunto inválido"},
+        {"optimizar --nome lista\xC3\xA7 lan.txt", "nome de conjunto inválido"},
+        {"optimizar --nome " + std::string(32, 'a') + " lan.txt", "nome de conjunto inválido"},
+    };
+    for (const auto& [Arguments, Reason] : Cases) {
+        const TRun Result = Shell("'" ZANTEL_CLI_PATH "' " + Arguments);
+        EXPECT_EQ(Result.Status, 2) << Arguments;
+        EXPECT_EQ(Result.Out, "") << Arguments;
+        EXPECT_NE(Result.Err.find(Reason), std::string::npos) << Arguments << ": " << Result.Err;
+        EXPECT_EQ(Result.Err.find('\n'), Result.Err.size() - 1) << "one line: " << Result.Err;
+    }
+    // The longest name, and every kind of character a name may hold.
+    const std::string Longest(31, 'z');
+    EXPECT_EQ(Run("optimizar --formato ipset --nome " + Longest + " lan.txt").Status, 0);
+    EXPECT_EQ(Run("optimizar --formato nft --name=aZ0_-9 lan.txt").Status, 0);
+}
+
+} // namespace
+} // namespace zantel::testing_support
