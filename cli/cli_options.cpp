@@ -139,7 +139,12 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& Arguments) {
                 Options.ExcludeReserved = true;
             else if (Argument == "--erro-se-vazio" || Argument == "--error-if-empty")
                 Options.ErrorIfEmpty = true;
-            else if (ValueOf("--formato", "--format", Value))
+            else if (Argument == "-4" || Argument == "-6") {
+                const TFamilies Asked = Argument == "-4" ? TFamilies::Only4 : TFamilies::Only6;
+                if (Options.Families != TFamilies::Both && Options.Families != Asked)
+                    ThrowUsageError("-4 e -6 não podem ser usados juntos");
+                Options.Families = Asked;
+            } else if (ValueOf("--formato", "--format", Value))
                 Options.Format = ParseFormat(Value);
             else if (ValueOf("--nome", "--name", Value)) {
                 // The name is not repeated in the message: it may hold anything.

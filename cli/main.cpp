@@ -19,6 +19,7 @@
 #include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <type_traits>
 #include <unistd.h>
 #include <vector>
 
@@ -46,16 +47,27 @@ void HoldClosedStandardFiles() noexcept {
 
 // Keeps one free slot past the entries, so that the inverter's one extra gap never makes the
 // list reallocate (a copy of the whole list at its largest).
-void AddEntry(TRangeList& List, const TRange& Entry) {
+template <class TEntry> void AddEntry(std::vector<TEntry>& List, const TEntry& Entry) {
     if (List.size() + 1 >= List.capacity()) List.reserve(List.capacity() * 2 + 16);
     List.push_back(Entry);
 }
 
-// Reserves room for every entry a regular file can hold. Only pages that entries reach are
-// ever touched, so this costs address space, not memory, and spares the copies of growth.
-void ReserveForFile(const struct stat& Status, TRangeList& List) {
+// An upper bound of the entries of one family a regular file of Size bytes can yield: an IPv4
+// entry's line holds at least "0.0.0.0", an IPv6 one "::", and each but the last a line break.
+template <class TEntry> std::uint64_t MaxEntriesOfFamily(std::uint64_t Size) noexcept {
+    if constexpr (std::is_same_v<TEntry, TRange>)
+        return MaxEntriesInText(Size);
+    else
+        return (Size + 1) / 3;
+}
+
+// Reserves room for every entry of one family a regular file can hold, when the file's first
+// entry of that family is met (an IPv4 list reserves nothing for IPv6). Only pages that
+// entries reach are ever touched, so this costs address space, not memory, and spares the
+// copies of growth.
+template <class TEntry> void ReserveForFile(const struct stat& Status, std::vector<TEntry>& List) {
     const std::uint64_t Wanted =
-        List.size() + MaxEntriesInText(static_cast<std::uint64_t>(Status.st_size)) + 1;
+        List.size() + MaxEntriesOfFamily<TEntry>(static_cast<std::uint64_t>(Status.st_size)) + 1;
     if (Wanted <= List.capacity() || Wanted > List.max_size()) return;
     try {
         List.reserve(static_cast<std::size_t>(Wanted));
@@ -68,35 +80,35 @@ void ReserveForFile(const struct stat& Status, TRangeList& List) {
 // fixed chunks mapped one by one, so that growing never copies. MoveInto hands each chunk
 // over and unmaps it, so the peak is the list plus one chunk (4 MiB), where a doubling list
 // would hold 1.5 to 2 times the entries (10M lines: 134 MB against 82 MB from a file).
-class TChunkedEntries {
+template <class TEntry> class TChunkedEntries {
 public:
     TChunkedEntries() = default;
     TChunkedEntries(const TChunkedEntries&) = delete;
     TChunkedEntries& operator=(const TChunkedEntries&) = delete;
     ~TChunkedEntries() {
-        for (TRange* Chunk : Chunks)
+        for (TEntry* Chunk : Chunks)
             ::munmap(Chunk, ChunkBytes);
     }
 
-    void Add(const TRange& Entry) {
+    void Add(const TEntry& Entry) {
         if (Used == ChunkEntries || Chunks.empty()) {
             Chunks.reserve(Chunks.size() + 1);
             void* Chunk = ::mmap(nullptr, ChunkBytes, PROT_READ | PROT_WRITE,
                                  MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
             if (Chunk == MAP_FAILED) throw std::bad_alloc();
-            Chunks.push_back(static_cast<TRange*>(Chunk));
+            Chunks.push_back(static_cast<TEntry*>(Chunk));
             Used = 0;
         }
         Chunks.back()[Used++] = Entry;
     }
 
     // Appends every entry to List (with the one free slot AddEntry keeps) and frees the chunks.
-    void MoveInto(TRangeList& List) {
+    void MoveInto(std::vector<TEntry>& List) {
         if (Chunks.empty()) return;
         const std::size_t Count = (Chunks.size() - 1) * ChunkEntries + Used;
         if (List.size() + Count + 1 > List.capacity()) List.reserve(List.size() + Count + 1);
         for (std::size_t Index = 0; Index < Chunks.size(); ++Index) {
-            const TRange* const Chunk = Chunks[Index];
+            const TEntry* const Chunk = Chunks[Index];
             List.insert(List.end(), Chunk,
                         Chunk + (Index + 1 == Chunks.size() ? Used : ChunkEntries));
             ::munmap(Chunks[Index], ChunkBytes);
@@ -107,9 +119,9 @@ public:
 
 private:
     static constexpr std::size_t ChunkBytes = std::size_t{1} << 22;
-    static constexpr std::size_t ChunkEntries = ChunkBytes / sizeof(TRange);
+    static constexpr std::size_t ChunkEntries = ChunkBytes / sizeof(TEntry);
 
-    std::vector<TRange*> Chunks;
+    std::vector<TEntry*> Chunks;
     std::size_t Used = 0;
 };
 
@@ -204,11 +216,20 @@ private:
     int Fd = -1;
 };
 
-// Reads one input (FileName "-" is standard input) into List, or into Piped when its size is
-// not known, reporting each bad line on Errors as "Erro na linha N", after "FILE: " for a named
-// file. Returns the count of its lines and of its bad ones.
-TInputSummary ReadInput(const std::string& FileName, TLineReader& Reader, TRangeList& List,
-                        TChunkedEntries& Piped, TOutputBuffer& Errors) {
+// Where the entries of one input go: the lists, or the chunks when its size is not known.
+struct TEntrySinks {
+    TRangeList& List4;
+    TRangeList6& List6;
+    TChunkedEntries<TRange> Piped4;
+    TChunkedEntries<TRange6> Piped6;
+};
+
+// Reads one input (FileName "-" is standard input) into the lists of Sinks, or into its chunks
+// when its size is not known, reporting each bad line on Errors as "Erro na linha N", after
+// "FILE: " for a named file. A line of a family that Families leaves out is skipped and
+// counted, never reported. Returns the count of its lines, its bad ones and its skipped ones.
+TInputSummary ReadInput(const std::string& FileName, TFamilies Families, TLineReader& Reader,
+                        TEntrySinks& Sinks, TOutputBuffer& Errors) {
     const bool IsStdin = FileName == "-";
     const int Fd =
         IsStdin ? StandardFd[STDIN_FILENO] : ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
@@ -217,7 +238,7 @@ TInputSummary ReadInput(const std::string& FileName, TLineReader& Reader, TRange
     const TFileCloser Closer{IsStdin ? -1 : Fd};
     struct stat Status;
     const bool Regular = ::fstat(Fd, &Status) == 0 && S_ISREG(Status.st_mode);
-    if (Regular) ReserveForFile(Status, List);
+    bool Reserved4 = false, Reserved6 = false;
 #ifdef POSIX_FADV_SEQUENTIAL
     if (!IsStdin) ::posix_fadvise(Fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
@@ -232,15 +253,32 @@ TInputSummary ReadInput(const std::string& FileName, TLineReader& Reader, TRange
         Fd,
         [&](std::string_view Line, std::uint64_t Number) {
             Summary.Lines = Number;
-            TRange Entry;
-            switch (ReadRangeLine(Line, Entry)) {
-            case TLineKind::Entry:
-                if (Regular)
-                    AddEntry(List, Entry);
-                else
-                    Piped.Add(Entry);
+            TRange Entry4;
+            TRange6 Entry6;
+            switch (ReadRangeLine46(Line, Entry4, Entry6)) {
+            case TLineKind46::Entry4:
+                if (Families == TFamilies::Only6) {
+                    ++Summary.SkippedLines;
+                } else if (Regular) {
+                    if (!Reserved4) ReserveForFile(Status, Sinks.List4);
+                    Reserved4 = true;
+                    AddEntry(Sinks.List4, Entry4);
+                } else {
+                    Sinks.Piped4.Add(Entry4);
+                }
                 break;
-            case TLineKind::Bad: {
+            case TLineKind46::Entry6:
+                if (Families == TFamilies::Only4) {
+                    ++Summary.SkippedLines;
+                } else if (Regular) {
+                    if (!Reserved6) ReserveForFile(Status, Sinks.List6);
+                    Reserved6 = true;
+                    AddEntry(Sinks.List6, Entry6);
+                } else {
+                    Sinks.Piped6.Add(Entry6);
+                }
+                break;
+            case TLineKind46::Bad: {
                 ++Summary.BadLines;
                 constexpr std::size_t NumberRoom = 21; // 20 digits and the line break
                 Errors.Append(Prefix);
@@ -250,7 +288,7 @@ TInputSummary ReadInput(const std::string& FileName, TLineReader& Reader, TRange
                 Errors.Commit(P);
                 break;
             }
-            case TLineKind::Blank:
+            case TLineKind46::Blank:
                 break;
             }
         },
@@ -283,13 +321,15 @@ TExitStatus Run(const TCliOptions& Options, TOutputBuffer& Errors) {
         Target.emplace(Options.OutputFile);
 
     TLineReader Reader(ReadBlockSize);
-    TChunkedEntries Piped;
     TOutputBuffer Out(Target ? Target->Descriptor() : StandardFd[STDOUT_FILENO], OutputBufferSize);
     const TCommandResult Result = RunCommand(
         Options,
-        [&](const std::string& FileName, TRangeList& List) {
-            const TInputSummary Summary = ReadInput(FileName, Reader, List, Piped, Errors);
-            Piped.MoveInto(List);
+        [&](const std::string& FileName, TRangeList& List4, TRangeList6& List6) {
+            TEntrySinks Sinks{List4, List6, {}, {}};
+            const TInputSummary Summary =
+                ReadInput(FileName, Options.Families, Reader, Sinks, Errors);
+            Sinks.Piped4.MoveInto(List4);
+            Sinks.Piped6.MoveInto(List6);
             return Summary;
         },
         Out);

@@ -119,7 +119,8 @@ TEST_F(RealFirewall, AHundredThousandRanges) {
     }
     File("big.txt", List.str());
     const TRun Count = Run("contar --formato csv big.txt");
-    ASSERT_NE(Count.Out.find("\nbig.txt,100000,0,100000,100000,"), std::string::npos) << Count.Out;
+    ASSERT_NE(Count.Out.find("\nbig.txt,ipv4,100000,0,0,100000,100000,"), std::string::npos)
+        << Count.Out;
     ExpectLoaded("100,000 ranges", "optimizar big.txt");
 }
 
