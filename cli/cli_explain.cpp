@@ -46,6 +46,8 @@ private:
 
 constexpr std::uint64_t MaxLines = std::uint64_t{1} << 44;
 constexpr std::size_t MaxInputs = std::size_t{1} << 18;
+// The cover numbers a family's entries in 32 bits.
+constexpr std::size_t MaxEntries = TRangeCover<TAddress>::Several - 1;
 
 // The lines of one family that hold an entry, and the cover found for them.
 template <class TAddr> struct TFamilyLines {
@@ -135,6 +137,8 @@ void ReadInput(int Fd, const std::string& FileName, std::size_t FileIndex, TLine
             if (Number >= MaxLines) return;
             TRange Entry4;
             TRange6 Entry6;
+            if (Lines.V4.Entries.size() >= MaxEntries || Lines.V6.Entries.size() >= MaxEntries)
+                throw ECliFailure(TExitStatus::Failure, "demasiados itens para explicar");
             switch (ReadRangeLine46(Line, Entry4, Entry6)) {
             case TLineKind46::Entry4:
                 Lines.V4.Entries.push_back(Entry4);
@@ -247,8 +251,8 @@ public:
     }
 
     void End(std::uint64_t Needed, std::uint64_t Redundant) {
-        const std::string Addresses4 = CountAddresses(Lines.V4.Cover.Union).ToString();
-        const std::string Addresses6 = CountAddresses(Lines.V6.Cover.Union).ToString();
+        const std::string Addresses4 = CountAddresses(Lines.V4.Cover.Ranges()).ToString();
+        const std::string Addresses6 = CountAddresses(Lines.V6.Cover.Ranges()).ToString();
         switch (Format) {
         case TReportFormat::Text:
             Out.Append("linhas: ");
@@ -292,11 +296,9 @@ private:
     // Calls F(Entry, Run) with the record's entry and the range of the result that holds it.
     template <class TF> void WithRanges(const TRecord& Record, TF&& F) const {
         if (Record.Six)
-            F(Lines.V6.Entries[Record.Index],
-              Lines.V6.Cover.Union[Lines.V6.Cover.Findings[Record.Index].Run]);
+            F(Lines.V6.Entries[Record.Index], Lines.V6.Cover.Run(Record.Index));
         else
-            F(Lines.V4.Entries[Record.Index],
-              Lines.V4.Cover.Union[Lines.V4.Cover.Findings[Record.Index].Run]);
+            F(Lines.V4.Entries[Record.Index], Lines.V4.Cover.Run(Record.Index));
     }
 
     void WriteText(const TRecord& Record) {
@@ -417,10 +419,14 @@ private:
 
 template <class TAddr>
 TRecord MakeRecord(const TFamilyLines<TAddr>& Family, std::size_t I, bool Six) {
-    const TCoverFinding& Finding = Family.Cover.Findings[I];
-    TRecord Record{Family.Places[I], Finding.Kept(I) ? TRecord::Needed : TRecord::Redundant};
-    if (!Finding.Kept(I) && Finding.Keeper != TCoverFinding::Several)
-        Record.Keeper = &Family.Places[Finding.Keeper];
+    const TRangeCover<TAddr>& Cover = Family.Cover;
+    // The result's ranges are met in input order, at random: asking for the one a few records
+    // on while this one is written hides most of the wait for memory.
+    constexpr std::size_t Ahead = 16;
+    if (I + Ahead < Cover.size()) __builtin_prefetch(&Cover.Ranges()[Cover.RunIndex(I + Ahead)]);
+    TRecord Record{Family.Places[I], Cover.Kept(I) ? TRecord::Needed : TRecord::Redundant};
+    if (!Cover.Kept(I) && Cover.Keeper(I) != Cover.Several)
+        Record.Keeper = &Family.Places[Cover.Keeper(I)];
     Record.Six = Six;
     Record.Index = I;
     Record.Notes = Family.Places[I].Notes();

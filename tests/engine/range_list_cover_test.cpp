@@ -11,7 +11,7 @@
 namespace zantel {
 namespace {
 
-constexpr std::size_t Several = TCoverFinding::Several;
+constexpr std::size_t Several = TRangeCover<TAddress>::Several;
 
 struct CoverCase {
     const char* Name;
@@ -44,12 +44,12 @@ TEST(FindRangeCover, KeepsTheGreedyCoverAndNamesWhatHoldsTheRest) {
         SCOPED_TRACE(Case.Name);
         const TRangeCover<TAddress> Cover = FindRangeCover(Case.Entries);
         std::vector<std::size_t> Keepers;
-        for (const TCoverFinding& Finding : Cover.Findings)
-            Keepers.push_back(Finding.Keeper);
+        for (std::size_t E = 0; E < Cover.size(); ++E)
+            Keepers.push_back(Cover.Keeper(E));
         EXPECT_EQ(Keepers, Case.Keepers);
-        EXPECT_EQ(Cover.Union, Case.Union);
+        EXPECT_EQ(Cover.Ranges(), Case.Union);
         for (std::size_t E = 0; E < Case.Entries.size(); ++E) {
-            const TRange& Run = Cover.Union.at(Cover.Findings[E].Run);
+            const TRange& Run = Cover.Run(E);
             EXPECT_TRUE(Run.First <= Case.Entries[E].First && Case.Entries[E].Last <= Run.Last);
         }
     }
@@ -64,17 +64,17 @@ TEST(FindRangeCover, WorksAtTheEndsOfTheIPv6Space) {
                                           {MinAddress6, MinAddress6},
                                           {MinAddress6, Top}};
     const TRangeCover<TAddress6> Cover = FindRangeCover(Entries);
-    ASSERT_EQ(Cover.Union, (std::vector<TRange6>{{MinAddress6, Top}}));
+    ASSERT_EQ(Cover.Ranges(), (std::vector<TRange6>{{MinAddress6, Top}}));
     for (std::size_t E = 0; E < Entries.size(); ++E)
-        EXPECT_EQ(Cover.Findings[E].Keeper, 4u) << E;
+        EXPECT_EQ(Cover.Keeper(E), 4u) << E;
 
     const TRangeCover<TAddress6> Halves =
         FindRangeCover(std::vector<TRange6>(Entries.begin(), Entries.end() - 1));
-    EXPECT_EQ(Halves.Union, (std::vector<TRange6>{{MinAddress6, Top}}));
-    EXPECT_EQ(Halves.Findings[0].Keeper, 0u);
-    EXPECT_EQ(Halves.Findings[1].Keeper, 0u);
-    EXPECT_EQ(Halves.Findings[2].Keeper, 2u);
-    EXPECT_EQ(Halves.Findings[3].Keeper, 2u);
+    EXPECT_EQ(Halves.Ranges(), (std::vector<TRange6>{{MinAddress6, Top}}));
+    EXPECT_EQ(Halves.Keeper(0), 0u);
+    EXPECT_EQ(Halves.Keeper(1), 0u);
+    EXPECT_EQ(Halves.Keeper(2), 2u);
+    EXPECT_EQ(Halves.Keeper(3), 2u);
 }
 
 // The union of the entries whose bit is set in Mask, as an optimised list.
@@ -104,11 +104,11 @@ TEST(FindRangeCover, KeepsAMinimumCoverOfRandomLists) {
         const TRangeCover<TAddress> Cover = FindRangeCover(Entries);
         const std::uint32_t All = (std::uint32_t{1} << Count) - 1;
         const TRangeList Whole = UnionOf(Entries, All);
-        ASSERT_EQ(Cover.Union, Whole);
+        ASSERT_EQ(Cover.Ranges(), Whole);
 
         std::uint32_t KeptMask = 0;
         for (std::size_t E = 0; E < Count; ++E)
-            if (Cover.Findings[E].Kept(E)) KeptMask |= std::uint32_t{1} << E;
+            if (Cover.Kept(E)) KeptMask |= std::uint32_t{1} << E;
         EXPECT_EQ(UnionOf(Entries, KeptMask), Whole);
         for (std::size_t E = 0; E < Count; ++E) {
             if (KeptMask >> E & 1) {
@@ -123,7 +123,7 @@ TEST(FindRangeCover, KeepsAMinimumCoverOfRandomLists) {
         EXPECT_EQ(std::popcount(KeptMask), Fewest);
 
         for (std::size_t E = 0; E < Count; ++E) {
-            if (Cover.Findings[E].Kept(E)) continue;
+            if (Cover.Kept(E)) continue;
             std::size_t Earliest = Several;
             for (std::size_t K = 0; K < Count; ++K)
                 if ((KeptMask >> K & 1) && Entries[K].First <= Entries[E].First &&
@@ -131,7 +131,7 @@ TEST(FindRangeCover, KeepsAMinimumCoverOfRandomLists) {
                     Earliest = K;
                     break;
                 }
-            EXPECT_EQ(Cover.Findings[E].Keeper, Earliest) << E;
+            EXPECT_EQ(Cover.Keeper(E), Earliest) << E;
         }
     }
 }
