@@ -202,6 +202,7 @@ void WriteCountJson(const std::vector<TCountRow>& Rows, TOutputBuffer& Out) {
 void WriteRangeList(const TRangeList& List, TOutputFormat Format, const std::string& SetName,
                     TOutputBuffer& Out) {
     switch (Format) {
+    case TOutputFormat::Text: // explicar's report only: the options refuse it elsewhere
     case TOutputFormat::Ranges:
         WriteRangeLines(List, Out);
         break;

@@ -1,6 +1,7 @@
 // zantel-cli: the range engine for scripts and pipelines.
 //   zantel-cli optimizar|inverter|subtrair|intersectar|diferenca|contar [OPTIONS] [FILE ...]
 #include "cli_commands.h"
+#include "cli_explain.h"
 #include "cli_failure.h"
 #include "cli_input.h"
 #include "cli_options.h"
@@ -285,14 +286,25 @@ TExitStatus Run(const TCliOptions& Options, TOutputBuffer& Errors) {
     TLineReader Reader(ReadBlockSize);
     TChunkedEntries Piped;
     TOutputBuffer Out(Target ? Target->Descriptor() : StandardFd[STDOUT_FILENO], OutputBufferSize);
-    const TCommandResult Result = RunCommand(
-        Options,
-        [&](const std::string& FileName, TRangeList& List) {
-            const TInputSummary Summary = ReadInput(FileName, Reader, List, Piped, Errors);
-            Piped.MoveInto(List);
-            return Summary;
-        },
-        Out);
+    const TCommandResult Result =
+        Options.Command == TCommand::Explain
+            ? TCommandResult{RunExplain({Options.Files,
+                                         Options.Format == TOutputFormat::Csv ? TReportFormat::Csv
+                                         : Options.Format == TOutputFormat::Json
+                                             ? TReportFormat::Json
+                                             : TReportFormat::Text,
+                                         Options.Clean, Options.Remove},
+                                        Out),
+                             true}
+            : RunCommand(
+                  Options,
+                  [&](const std::string& FileName, TRangeList& List) {
+                      const TInputSummary Summary =
+                          ReadInput(FileName, Reader, List, Piped, Errors);
+                      Piped.MoveInto(List);
+                      return Summary;
+                  },
+                  Out);
     // Nothing written (--strict and a bad line, --erro-se-vazio and an empty result): the
     // output file is left as it was.
     if (!Result.Written) return Result.Status;
