@@ -2,6 +2,7 @@
 // memory that does not grow with the input.
 #pragma once
 
+#include "range_list_reader.h"
 #include "range_types.h"
 
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unistd.h>
 
 namespace zantel::cli {
@@ -71,6 +73,18 @@ private:
     bool SlashReadingBad = false, DashReadingBad = false;
 };
 
+// A file descriptor as a source of TLineReader: read(2), retried when a signal interrupts it.
+struct TFdSource {
+    int Fd;
+    std::ptrdiff_t operator()(char* Data, std::size_t Room) const noexcept {
+        for (;;) {
+            const ssize_t Count = ::read(Fd, Data, Room);
+            if (Count >= 0) return Count;
+            if (errno != EINTR) return -errno;
+        }
+    }
+};
+
 // Splits what a source delivers into lines, one block-sized read at a time, so the memory
 // taken is the block, not the text: a line longer than LongLine is finished by a
 // TLineCompactor rather than kept whole.
@@ -87,27 +101,70 @@ public:
     // it were delivered).
     template <class TOnLine, class TBeforeRead>
     int ReadLines(int Fd, TOnLine&& OnLine, TBeforeRead&& BeforeRead) {
-        return ReadFrom(
-            [Fd](char* Data, std::size_t Room) -> std::ptrdiff_t {
-                for (;;) {
-                    const ssize_t Count = ::read(Fd, Data, Room);
-                    if (Count >= 0) return Count;
-                    if (errno != EINTR) return -errno;
-                }
-            },
-            OnLine, BeforeRead);
+        return ReadFrom(TFdSource{Fd}, OnLine, BeforeRead);
     }
 
     // The same over any source: Read(Data, Room) stores up to Room bytes at Data and returns
     // their count, 0 at the end, or a negated errno.
     template <class TRead, class TOnLine, class TBeforeRead>
-    int ReadFrom(TRead&& Read, TOnLine&& OnLine, TBeforeRead&& BeforeRead);
+    int ReadFrom(TRead&& Read, TOnLine&& OnLine, TBeforeRead&& BeforeRead) {
+        return ReadBlocksFrom(
+            Read,
+            [&](std::string_view Text, std::uint64_t& LineNumber) {
+                while (!Text.empty()) {
+                    const std::size_t Break = Text.find('\n');
+                    OnLine(WithoutCr(Text.substr(0, Break)), ++LineNumber);
+                    Text.remove_prefix(Break + 1);
+                }
+            },
+            OnLine, BeforeRead);
+    }
+
+    // Reads Fd to its end like ReadLines, but hands the common lines over already read, in
+    // batches: OnEntries(const TRange* Entries, std::size_t Count) for the entries of lines that
+    // ReadPlainLines takes (in line order; a blank line gives none), OnLine(Line, LineNumber) for
+    // every other line, to be read by the full rules. Batches and lines come in line order. With
+    // OnEntries6 (ReadEntries46), the common IPv6 lines come as entries too.
+    template <class TOnEntries, class TOnLine, class TBeforeRead>
+    int ReadEntries(int Fd, TOnEntries&& OnEntries, TOnLine&& OnLine, TBeforeRead&& BeforeRead) {
+        return ReadEntriesFrom(TFdSource{Fd}, OnEntries, nullptr, OnLine, BeforeRead);
+    }
+    template <class TOnEntries, class TOnEntries6, class TOnLine, class TBeforeRead>
+    int ReadEntries46(int Fd, TOnEntries&& OnEntries, TOnEntries6&& OnEntries6, TOnLine&& OnLine,
+                      TBeforeRead&& BeforeRead) {
+        return ReadEntriesFrom(TFdSource{Fd}, OnEntries, &OnEntries6, OnLine, BeforeRead);
+    }
+
+    // ReadEntries over any source; OnEntries6 is a pointer to the IPv6 batch handler, or null
+    // for IPv6 lines to come to OnLine.
+    template <class TRead, class TOnEntries, class TOnEntries6Ptr, class TOnLine, class TBeforeRead>
+    int ReadEntriesFrom(TRead&& Read, TOnEntries&& OnEntries, TOnEntries6Ptr OnEntries6,
+                        TOnLine&& OnLine, TBeforeRead&& BeforeRead);
+
+    // The core of all the above: OnLines(Text, LineNumber) takes Text, whole lines each ended
+    // by "\n" (a CR before it still there), and counts them on LineNumber, which holds the
+    // number of the line before Text's first; OnLine(Line, LineNumber) takes a line that is not
+    // among them (one reduced from a long line, or the last line without a line break), without
+    // its line break and the CR before it.
+    template <class TRead, class TOnLines, class TOnLine, class TBeforeRead>
+    int ReadBlocksFrom(TRead&& Read, TOnLines&& OnLines, TOnLine&& OnLine,
+                       TBeforeRead&& BeforeRead);
+
+    // Entries a batch holds.
+    static constexpr std::size_t BatchEntries = 4096;
 
 private:
+    static std::string_view WithoutCr(std::string_view Line) noexcept {
+        if (!Line.empty() && Line.back() == '\r') Line.remove_suffix(1);
+        return Line;
+    }
+
     std::size_t Capacity;
     std::size_t LongLine;
     std::unique_ptr<char[]> Buffer;
     TLineCompactor Compactor;
+    std::unique_ptr<TRange[]> Batch;
+    std::unique_ptr<TRange6[]> Batch6;
 };
 
 // An upper bound of the entries a regular file of Size bytes can yield: an entry's line holds
@@ -116,8 +173,9 @@ inline std::uint64_t MaxEntriesInText(std::uint64_t Size) noexcept {
     return (Size + 1) / 8;
 }
 
-template <class TRead, class TOnLine, class TBeforeRead>
-int TLineReader::ReadFrom(TRead&& Read, TOnLine&& OnLine, TBeforeRead&& BeforeRead) {
+template <class TRead, class TOnLines, class TOnLine, class TBeforeRead>
+int TLineReader::ReadBlocksFrom(TRead&& Read, TOnLines&& OnLines, TOnLine&& OnLine,
+                                TBeforeRead&& BeforeRead) {
     static constexpr char ByteOrderMark[] = "\xEF\xBB\xBF";
     char* const Data = Buffer.get();
     std::size_t Begin = 0, End = 0; // the bytes not yet delivered
@@ -150,36 +208,63 @@ int TLineReader::ReadFrom(TRead&& Read, TOnLine&& OnLine, TBeforeRead&& BeforeRe
         const char* P = Data + Begin;
         const char* Search = Data + Searched;
         const char* const Stop = Data + End;
-        while (const void* Found =
-                   std::memchr(Search, '\n', static_cast<std::size_t>(Stop - Search))) {
-            const char* const LineEnd = static_cast<const char*>(Found);
-            std::size_t Length = static_cast<std::size_t>(LineEnd - P);
-            if (Long) {
-                Compactor.Feed(std::string_view(P, Length));
+        if (Long) {
+            const void* const Found =
+                std::memchr(Search, '\n', static_cast<std::size_t>(Stop - Search));
+            const char* const LineEnd = Found ? static_cast<const char*>(Found) : Stop;
+            Compactor.Feed(std::string_view(P, static_cast<std::size_t>(LineEnd - P)));
+            if (Found) {
                 OnLine(Compactor.Line(), ++LineNumber);
                 Long = false;
-            } else {
-                if (Length > 0 && P[Length - 1] == '\r') --Length;
-                OnLine(std::string_view(P, Length), ++LineNumber);
             }
-            P = Search = LineEnd + 1;
+            P = Search = Found ? LineEnd + 1 : Stop;
+        }
+        // Every whole line at hand goes in one piece: up to the last line break.
+        if (const void* const Last =
+                ::memrchr(Search, '\n', static_cast<std::size_t>(Stop - Search))) {
+            const char* const Lines = P;
+            P = static_cast<const char*>(Last) + 1;
+            OnLines(std::string_view(Lines, static_cast<std::size_t>(P - Lines)), LineNumber);
         }
         Begin = static_cast<std::size_t>(P - Data);
-        if (Long) {
-            Compactor.Feed(std::string_view(P, End - Begin));
-            Begin = End;
-        }
         Searched = End;
         if (Count == 0) break;
     }
     if (Long) {
         OnLine(Compactor.Line(), ++LineNumber);
     } else if (Begin < End) {
-        std::size_t Length = End - Begin;
-        if (Data[End - 1] == '\r') --Length;
-        OnLine(std::string_view(Data + Begin, Length), ++LineNumber);
+        OnLine(WithoutCr(std::string_view(Data + Begin, End - Begin)), ++LineNumber);
     }
     return 0;
+}
+
+template <class TRead, class TOnEntries, class TOnEntries6Ptr, class TOnLine, class TBeforeRead>
+int TLineReader::ReadEntriesFrom(TRead&& Read, TOnEntries&& OnEntries, TOnEntries6Ptr OnEntries6,
+                                 TOnLine&& OnLine, TBeforeRead&& BeforeRead) {
+    constexpr bool With6 = !std::is_same_v<TOnEntries6Ptr, std::nullptr_t>;
+    if (!Batch) Batch.reset(new TRange[BatchEntries]);
+    if (With6 && !Batch6) Batch6.reset(new TRange6[BatchEntries]);
+    TRange6* const Out6 = With6 ? Batch6.get() : nullptr;
+    return ReadBlocksFrom(
+        Read,
+        [&](std::string_view Text, std::uint64_t& LineNumber) {
+            while (!Text.empty()) {
+                const TPlainLines Taken = ReadPlainLines(Text, Batch.get(), Out6, BatchEntries);
+                if (Taken.Entries4 > 0)
+                    OnEntries(static_cast<const TRange*>(Batch.get()), Taken.Entries4);
+                if constexpr (With6)
+                    if (Taken.Entries6 > 0)
+                        (*OnEntries6)(static_cast<const TRange6*>(Out6), Taken.Entries6);
+                LineNumber += Taken.Lines;
+                Text.remove_prefix(Taken.Length);
+                if (Text.empty() || Taken.Entries4 + Taken.Entries6 == BatchEntries) continue;
+                // A line the common forms do not cover: read by the full rules.
+                const std::size_t Break = Text.find('\n');
+                OnLine(WithoutCr(Text.substr(0, Break)), ++LineNumber);
+                Text.remove_prefix(Break + 1);
+            }
+        },
+        OnLine, BeforeRead);
 }
 
 } // namespace zantel::cli

@@ -52,6 +52,11 @@ void AddEntry(TRangeList& List, const TRange& Entry) {
     List.push_back(Entry);
 }
 
+void AddEntries(TRangeList& List, const TRange* Entries, std::size_t Count) {
+    if (List.size() + Count >= List.capacity()) List.reserve((List.size() + Count) * 2 + 16);
+    List.insert(List.end(), Entries, Entries + Count);
+}
+
 // Reserves room for every entry a regular file can hold. Only pages that entries reach are
 // ever touched, so this costs address space, not memory, and spares the copies of growth.
 void ReserveForFile(const struct stat& Status, TRangeList& List) {
@@ -229,8 +234,15 @@ std::uint64_t ReadInput(const std::string& FileName, TLineReader& Reader, TRange
     // Reports go out before each read, so that a pipe's reader sees them as its lines are met
     // rather than at the end of the input.
     const auto FlushReports = [&] { Errors.Flush(); };
-    const int Error = Reader.ReadLines(
+    const int Error = Reader.ReadEntries(
         Fd,
+        [&](const TRange* Entries, std::size_t Count) {
+            if (Regular)
+                AddEntries(List, Entries, Count);
+            else
+                for (std::size_t Index = 0; Index < Count; ++Index)
+                    Piped.Add(Entries[Index]);
+        },
         [&](std::string_view Line, std::uint64_t Number) {
             TRange Entry;
             switch (ReadRangeLine(Line, Entry)) {

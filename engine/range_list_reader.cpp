@@ -249,6 +249,115 @@ TLineKind46 ReadRangeLine46(std::string_view Line, TRange& Entry4, TRange6& Entr
     return TLineKind46::Bad;
 }
 
+namespace {
+
+// Moves P past a line break ("\n" or "\r\n") and returns true when one is there.
+inline bool SkipLineBreak(const unsigned char*& P, const unsigned char* End) noexcept {
+    if (P != End && *P == '\n') {
+        ++P;
+        return true;
+    }
+    if (End - P >= 2 && P[0] == '\r' && P[1] == '\n') {
+        P += 2;
+        return true;
+    }
+    return false;
+}
+
+// Moves P past "-", " -", "- " or " - ", the range forms of the common lines.
+inline bool SkipDash(const unsigned char*& P, const unsigned char* End) noexcept {
+    if (End - P < 3) return false;
+    P += *P == ' ';
+    if (*P != '-') return false;
+    ++P;
+    P += *P == ' ';
+    return true;
+}
+
+// The rest of a plain IPv4 line after its first address: its end, "/n" or "- e.f.g.h", and
+// the line break. P is left past the line break when true.
+inline bool ReadPlainRest(const unsigned char*& P, const unsigned char* End, TAddress First,
+                          TRange& Entry) noexcept {
+    if (SkipLineBreak(P, End)) {
+        Entry = {First, First};
+        return true;
+    }
+    if (P != End && *P == '/') {
+        if (End - P < 3) return false;
+        const unsigned D0 = P[1] - 48u, D1 = P[2] - 48u;
+        if (D0 > 9) return false;
+        unsigned Length = D0;
+        P += 2;
+        if (D1 <= 9) {
+            Length = D0 * 10 + D1;
+            ++P;
+        }
+        if (Length > 32 || !SkipLineBreak(P, End)) return false;
+        Entry = PrefixBlock(First, Length);
+        return true;
+    }
+    TAddress Last;
+    if (!SkipDash(P, End) || !detail::ReadPlainAddress(P, End, Last) || Last < First ||
+        !SkipLineBreak(P, End))
+        return false;
+    Entry = {First, Last};
+    return true;
+}
+
+// The same for IPv6: "/n" (one to three digits, at most 128) or "- addr".
+inline bool ReadPlainRest6(const unsigned char*& P, const unsigned char* End, TAddress6 First,
+                           TRange6& Entry) noexcept {
+    if (SkipLineBreak(P, End)) {
+        Entry = {First, First};
+        return true;
+    }
+    if (P != End && *P == '/') {
+        const unsigned char* const Digits = ++P;
+        unsigned Length = 0;
+        while (P != End && P - Digits < 3 && static_cast<unsigned>(*P - 48u) <= 9)
+            Length = Length * 10 + (*P++ - 48u);
+        if (P == Digits || Length > 128 || !SkipLineBreak(P, End)) return false;
+        Entry = PrefixBlock(First, Length);
+        return true;
+    }
+    TAddress6 Last;
+    if (!SkipDash(P, End) || !detail::ReadAddress6(P, End, Last) || Last < First ||
+        !SkipLineBreak(P, End))
+        return false;
+    Entry = {First, Last};
+    return true;
+}
+
+} // namespace
+
+TPlainLines ReadPlainLines(std::string_view Text, TRange* Out4, TRange6* Out6,
+                           std::size_t Room) noexcept {
+    const auto* const Begin = reinterpret_cast<const unsigned char*>(Text.data());
+    const auto* const End = Begin + Text.size();
+    const unsigned char* Line = Begin;
+    TPlainLines Read;
+    while (Line != End && Read.Entries4 + Read.Entries6 < Room) {
+        const unsigned char* P = Line;
+        TAddress First;
+        TAddress6 First6;
+        if (detail::ReadPlainAddress(P, End, First)) {
+            if (!ReadPlainRest(P, End, First, Out4[Read.Entries4])) break;
+            ++Read.Entries4;
+        } else if (P = Line; SkipLineBreak(P, End)) {
+            // a blank line
+        } else if (P = Line; Out6 && detail::ReadAddress6(P, End, First6)) {
+            if (!ReadPlainRest6(P, End, First6, Out6[Read.Entries6])) break;
+            ++Read.Entries6;
+        } else {
+            break;
+        }
+        ++Read.Lines;
+        Line = P;
+    }
+    Read.Length = static_cast<std::size_t>(Line - Begin);
+    return Read;
+}
+
 bool ParseRangeLine(std::string_view Line, TRange& Entry) {
     switch (ReadRangeLine(Line, Entry)) {
     case TLineKind::Blank:

@@ -40,6 +40,25 @@ enum class TLineKind46 {
 // the same entry, and no line is both. The other entry is left unspecified. Never throws.
 TLineKind46 ReadRangeLine46(std::string_view Line, TRange& Entry4, TRange6& Entry6) noexcept;
 
+// What ReadPlainLines took from the start of a text.
+struct TPlainLines {
+    std::size_t Length = 0;   // characters taken: whole lines, each with its line break
+    std::size_t Lines = 0;    // lines taken, blank ones included
+    std::size_t Entries4 = 0; // entries stored at Out4
+    std::size_t Entries6 = 0; // entries stored at Out6
+};
+
+// Reads the lines at the start of Text in one pass, for as long as each is a common line
+// ending in "\n" or "\r\n": empty, or a plain IPv4 line ("a.b.c.d", "a.b.c.d/n",
+// "a.b.c.d - e.f.g.h" with at most one space on either side of the "-"), or, when Out6 is not
+// null, the same forms of IPv6. Each entry goes to Out4 or Out6 in line order, each holding room
+// for Room entries; it stops once Room entries are stored in all, or at the first other line,
+// which is left, with all after it, to ReadRangeLine or ReadRangeLine46. Every line it takes gives
+// exactly what those give for it without its line break (Out6 null: ReadRangeLine; else
+// ReadRangeLine46). Never throws.
+TPlainLines ReadPlainLines(std::string_view Text, TRange* Out4, TRange6* Out6,
+                           std::size_t Room) noexcept;
+
 // The failure of a range line whose end lies below its start. Like every line failure it is
 // reported by line number only; its text is never shown.
 class EInvalidRange : public std::runtime_error {
