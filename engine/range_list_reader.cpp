@@ -6,6 +6,14 @@
 #include <cstdint>
 #include <cstring>
 
+// The vector reading of dotted quads: x86 with GCC or clang, chosen at run time by the CPU.
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#define ZANTEL_VECTOR_QUAD 1
+#include <immintrin.h>
+#else
+#define ZANTEL_VECTOR_QUAD 0
+#endif
+
 namespace zantel {
 
 namespace {
@@ -274,8 +282,17 @@ inline bool SkipDash(const unsigned char*& P, const unsigned char* End) noexcept
     return true;
 }
 
+// Reads plain dotted quads as detail::ReadPlainAddress does, one character at a time.
+struct TPortableQuad {
+    static bool Read(const unsigned char*& P, const unsigned char* End,
+                     TAddress& Address) noexcept {
+        return detail::ReadPlainAddress(P, End, Address);
+    }
+};
+
 // The rest of a plain IPv4 line after its first address: its end, "/n" or "- e.f.g.h", and
 // the line break. P is left past the line break when true.
+template <class TQuad>
 inline bool ReadPlainRest(const unsigned char*& P, const unsigned char* End, TAddress First,
                           TRange& Entry) noexcept {
     if (SkipLineBreak(P, End)) {
@@ -297,8 +314,7 @@ inline bool ReadPlainRest(const unsigned char*& P, const unsigned char* End, TAd
         return true;
     }
     TAddress Last;
-    if (!SkipDash(P, End) || !detail::ReadPlainAddress(P, End, Last) || Last < First ||
-        !SkipLineBreak(P, End))
+    if (!SkipDash(P, End) || !TQuad::Read(P, End, Last) || Last < First || !SkipLineBreak(P, End))
         return false;
     Entry = {First, Last};
     return true;
@@ -328,10 +344,10 @@ inline bool ReadPlainRest6(const unsigned char*& P, const unsigned char* End, TA
     return true;
 }
 
-} // namespace
-
-TPlainLines ReadPlainLines(std::string_view Text, TRange* Out4, TRange6* Out6,
-                           std::size_t Room) noexcept {
+// The loop of ReadPlainLines over a way of reading dotted quads.
+template <class TQuad>
+inline TPlainLines ReadPlainLinesWith(std::string_view Text, TRange* Out4, TRange6* Out6,
+                                      std::size_t Room) noexcept {
     const auto* const Begin = reinterpret_cast<const unsigned char*>(Text.data());
     const auto* const End = Begin + Text.size();
     const unsigned char* Line = Begin;
@@ -340,8 +356,8 @@ TPlainLines ReadPlainLines(std::string_view Text, TRange* Out4, TRange6* Out6,
         const unsigned char* P = Line;
         TAddress First;
         TAddress6 First6;
-        if (detail::ReadPlainAddress(P, End, First)) {
-            if (!ReadPlainRest(P, End, First, Out4[Read.Entries4])) break;
+        if (TQuad::Read(P, End, First)) {
+            if (!ReadPlainRest<TQuad>(P, End, First, Out4[Read.Entries4])) break;
             ++Read.Entries4;
         } else if (P = Line; SkipLineBreak(P, End)) {
             // a blank line
@@ -357,6 +373,105 @@ TPlainLines ReadPlainLines(std::string_view Text, TRange* Out4, TRange6* Out6,
     Read.Length = static_cast<std::size_t>(Line - Begin);
     return Read;
 }
+
+#if ZANTEL_VECTOR_QUAD
+// The shuffle for each combination of octet lengths (1 to 3 each, the first the most
+// significant base-3 digit of the index): octet K's digits right-aligned in bytes 4K to
+// 4K + 2, byte 4K + 3 and the missing leading digits zero.
+struct TShuffles {
+    alignas(16) unsigned char Mask[81][16];
+
+    constexpr TShuffles() : Mask{} {
+        for (unsigned Index = 0; Index < 81; ++Index) {
+            const unsigned Lengths[4] = {Index / 27 + 1, Index / 9 % 3 + 1, Index / 3 % 3 + 1,
+                                         Index % 3 + 1};
+            unsigned Source = 0;
+            for (unsigned K = 0; K < 4; ++K) {
+                for (unsigned J = 0; J < 4; ++J)
+                    Mask[Index][4 * K + J] = 0x80;
+                for (unsigned J = 0; J < Lengths[K]; ++J)
+                    Mask[Index][4 * K + 3 - Lengths[K] + J] =
+                        static_cast<unsigned char>(Source + J);
+                Source += Lengths[K] + 1;
+            }
+        }
+    }
+};
+inline constexpr TShuffles Shuffles{};
+
+// Reads a dotted quad with 16-byte vector instructions (SSSE3): the places of the first four
+// characters that are not digits give the octets' lengths, a shuffle chosen by them lines the
+// digits up, and two multiply-adds give the four values at once, with no branch on a digit and
+// no chain of loads from one octet to the next. Takes only 16 readable bytes at P; anything it
+// does not take (fewer bytes at hand, or not a plain quad) goes to TPortableQuad, so the
+// results are the portable reading's. On 1M mixed lines: reading 505 -> MEASURED MB/s.
+struct TVectorQuad {
+
+    [[gnu::target("ssse3")]] static bool Read(const unsigned char*& P, const unsigned char* End,
+                                              TAddress& Address) noexcept {
+        if (End - P < 16) return TPortableQuad::Read(P, End, Address);
+        const __m128i Text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
+        const __m128i Digits = _mm_sub_epi8(Text, _mm_set1_epi8('0'));
+        const __m128i IsDigit = _mm_cmpeq_epi8(_mm_min_epu8(Digits, _mm_set1_epi8(9)), Digits);
+        const unsigned Dots =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(Text, _mm_set1_epi8('.'))));
+        // Bits 16 to 19 stand for whatever follows the 16 bytes, so that four are always set.
+        unsigned Others = (~static_cast<unsigned>(_mm_movemask_epi8(IsDigit)) & 0xFFFF) | 0xF0000;
+        const unsigned N1 = static_cast<unsigned>(__builtin_ctz(Others));
+        Others &= Others - 1;
+        const unsigned N2 = static_cast<unsigned>(__builtin_ctz(Others));
+        Others &= Others - 1;
+        const unsigned N3 = static_cast<unsigned>(__builtin_ctz(Others));
+        Others &= Others - 1;
+        const unsigned N4 = static_cast<unsigned>(__builtin_ctz(Others));
+        // Lengths less one, each to be 0 to 2; the three separators to be ".".
+        const unsigned L1 = N1 - 1, L2 = N2 - N1 - 2, L3 = N3 - N2 - 2, L4 = N4 - N3 - 2;
+        if ((L1 > 2) | (L2 > 2) | (L3 > 2) | (L4 > 2) |
+            !((Dots >> N1) & (Dots >> N2) & (Dots >> N3) & 1))
+            return TPortableQuad::Read(P, End, Address);
+        const __m128i Lined =
+            _mm_shuffle_epi8(Digits, _mm_load_si128(reinterpret_cast<const __m128i*>(
+                                         Shuffles.Mask[L1 * 27 + L2 * 9 + L3 * 3 + L4])));
+        // Per octet: 100 * D0 + 10 * D1 and D2 as 16-bit sums, then their 32-bit sum.
+        const __m128i Pairs = _mm_maddubs_epi16(Lined, _mm_set1_epi32(0x00010A64));
+        const __m128i Octets = _mm_madd_epi16(Pairs, _mm_set1_epi16(1));
+        if (_mm_movemask_epi8(_mm_cmpgt_epi32(Octets, _mm_set1_epi32(255))) != 0) return false;
+        // The four low bytes, the first octet the most significant.
+        Address = static_cast<TAddress>(_mm_cvtsi128_si32(_mm_shuffle_epi8(
+            Octets, _mm_setr_epi8(12, 8, 4, 0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1))));
+        P += N4;
+        return true;
+    }
+};
+
+// Flattened, so that the vector reading is inlined into the loop, where its target applies.
+[[gnu::target("ssse3"), gnu::flatten]] TPlainLines ReadPlainLinesVector(std::string_view Text,
+                                                                        TRange* Out4, TRange6* Out6,
+                                                                        std::size_t Room) noexcept {
+    return ReadPlainLinesWith<TVectorQuad>(Text, Out4, Out6, Room);
+}
+
+const bool HasVectorQuad = __builtin_cpu_supports("ssse3");
+#endif
+
+} // namespace
+
+TPlainLines ReadPlainLines(std::string_view Text, TRange* Out4, TRange6* Out6,
+                           std::size_t Room) noexcept {
+#if ZANTEL_VECTOR_QUAD
+    if (HasVectorQuad) return ReadPlainLinesVector(Text, Out4, Out6, Room);
+#endif
+    return ReadPlainLinesWith<TPortableQuad>(Text, Out4, Out6, Room);
+}
+
+namespace detail {
+
+TPlainLines ReadPlainLinesPortable(std::string_view Text, TRange* Out4, TRange6* Out6,
+                                   std::size_t Room) noexcept {
+    return ReadPlainLinesWith<TPortableQuad>(Text, Out4, Out6, Room);
+}
+
+} // namespace detail
 
 bool ParseRangeLine(std::string_view Line, TRange& Entry) {
     switch (ReadRangeLine(Line, Entry)) {

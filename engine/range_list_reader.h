@@ -59,6 +59,13 @@ struct TPlainLines {
 TPlainLines ReadPlainLines(std::string_view Text, TRange* Out4, TRange6* Out6,
                            std::size_t Room) noexcept;
 
+namespace detail {
+// ReadPlainLines without its vector instructions, whatever the CPU: the same results, for the
+// fuzz target to hold the two against each other.
+TPlainLines ReadPlainLinesPortable(std::string_view Text, TRange* Out4, TRange6* Out6,
+                                   std::size_t Room) noexcept;
+} // namespace detail
+
 // The failure of a range line whose end lies below its start. Like every line failure it is
 // reported by line number only; its text is never shown.
 class EInvalidRange : public std::runtime_error {

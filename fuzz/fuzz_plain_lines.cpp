@@ -2,10 +2,12 @@
 // every line it takes must give the kind and entry ReadRangeLine (IPv4 alone) or ReadRangeLine46
 // (both families) gives for it without its line break, it must stop only at the start of a
 // line, and a text read in batches (as zantel-cli reads a block) must give the same lists as
-// the full rules read line by line. The first byte sets the batch room (1 to 64 entries).
+// the full rules read line by line; the vector reading and the portable one take the same.
+// The first byte sets the batch room (1 to 64 entries).
 #include "fuzz_check.h"
 #include "range_list_reader.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -22,8 +24,8 @@ std::string_view WithoutBreak(std::string_view Line) {
 }
 
 void Check(std::string_view Text, std::size_t Room, bool With6) {
-    std::vector<TRange> Batch(Room), Expected4, Got4;
-    std::vector<TRange6> Batch6(Room), Expected6, Got6;
+    std::vector<TRange> Batch(Room), Portable4(Room), Expected4, Got4;
+    std::vector<TRange6> Batch6(Room), Portable6(Room), Expected6, Got6;
     // The full rules, line by line.
     for (std::string_view Rest = Text; !Rest.empty();) {
         const std::size_t Break = Rest.find('\n');
@@ -43,6 +45,17 @@ void Check(std::string_view Text, std::size_t Room, bool With6) {
     for (std::string_view Rest = Text; !Rest.empty();) {
         const TPlainLines Taken =
             ReadPlainLines(Rest, Batch.data(), With6 ? Batch6.data() : nullptr, Room);
+        // The portable reading takes the same lines, whatever the CPU's vector reading did.
+        const TPlainLines Portable = detail::ReadPlainLinesPortable(
+            Rest, Portable4.data(), With6 ? Portable6.data() : nullptr, Room);
+        FUZZ_CHECK(Portable.Length == Taken.Length && Portable.Lines == Taken.Lines &&
+                   Portable.Entries4 == Taken.Entries4 && Portable.Entries6 == Taken.Entries6);
+        FUZZ_CHECK(std::equal(Batch.begin(),
+                              Batch.begin() + static_cast<std::ptrdiff_t>(Taken.Entries4),
+                              Portable4.begin()));
+        FUZZ_CHECK(std::equal(Batch6.begin(),
+                              Batch6.begin() + static_cast<std::ptrdiff_t>(Taken.Entries6),
+                              Portable6.begin()));
         FUZZ_CHECK(Taken.Length <= Rest.size());
         FUZZ_CHECK(Taken.Entries4 + Taken.Entries6 <= Room);
         FUZZ_CHECK(With6 || Taken.Entries6 == 0);
