@@ -284,8 +284,9 @@ void ScanLines(benchmark::State& State) {
 BENCHMARK(ScanLines)->Unit(benchmark::kMillisecond);
 
 // Reading a whole text into lists as zantel-cli reads a block: the common lines in batches by
-// ReadPlainLines, any other line by the full rules. With6: both families (ReadRangeLine46).
-void ReadText(benchmark::State& State, const std::string& Text, bool With6) {
+// ReadPlainLines, any other line by the full rules. With6: both families (ReadRangeLine46);
+// Portable: without the vector reading of dotted quads.
+void ReadText(benchmark::State& State, const std::string& Text, bool With6, bool Portable = false) {
     constexpr std::size_t Room = 4096;
     std::vector<TRange> Batch(Room);
     std::vector<TRange6> Batch6(Room);
@@ -296,8 +297,8 @@ void ReadText(benchmark::State& State, const std::string& Text, bool With6) {
         List6.clear();
         std::string_view Rest = Text;
         while (!Rest.empty()) {
-            const TPlainLines Taken =
-                ReadPlainLines(Rest, Batch.data(), With6 ? Batch6.data() : nullptr, Room);
+            const TPlainLines Taken = (Portable ? detail::ReadPlainLinesPortable : ReadPlainLines)(
+                Rest, Batch.data(), With6 ? Batch6.data() : nullptr, Room);
             List.insert(List.end(), Batch.data(), Batch.data() + Taken.Entries4);
             List6.insert(List6.end(), Batch6.data(), Batch6.data() + Taken.Entries6);
             Rest.remove_prefix(Taken.Length);
@@ -322,6 +323,11 @@ void ReadText4(benchmark::State& State) {
     ReadText(State, MixedText().Text, false);
 }
 BENCHMARK(ReadText4)->Unit(benchmark::kMillisecond);
+
+void ReadText4Portable(benchmark::State& State) {
+    ReadText(State, MixedText().Text, false, true);
+}
+BENCHMARK(ReadText4Portable)->Unit(benchmark::kMillisecond);
 
 void ReadText46(benchmark::State& State) {
     ReadText(State, MixedText().Text, true);
