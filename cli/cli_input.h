@@ -5,15 +5,20 @@
 #include "range_list_reader.h"
 #include "range_types.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <type_traits>
 #include <unistd.h>
+#include <vector>
 
 namespace zantel::cli {
 
@@ -71,6 +76,13 @@ private:
     std::size_t FieldLength = 0, DashFieldLength = 0, PrefixLength = 0;
     bool Comment = false, Bad = false, Dash = false, Slash = false;
     bool SlashReadingBad = false, DashReadingBad = false;
+};
+
+// Where a TLineReader's reading starts: the number of the line before its first, and whether
+// it is the start of a file, where a byte-order mark is skipped.
+struct TReadStart {
+    std::uint64_t LineNumber = 0;
+    bool FileStart = true;
 };
 
 // A file descriptor as a source of TLineReader: read(2), retried when a signal interrupts it.
@@ -139,7 +151,7 @@ public:
     // for IPv6 lines to come to OnLine.
     template <class TRead, class TOnEntries, class TOnEntries6Ptr, class TOnLine, class TBeforeRead>
     int ReadEntriesFrom(TRead&& Read, TOnEntries&& OnEntries, TOnEntries6Ptr OnEntries6,
-                        TOnLine&& OnLine, TBeforeRead&& BeforeRead);
+                        TOnLine&& OnLine, TBeforeRead&& BeforeRead, TReadStart Start = {});
 
     // The core of all the above: OnLines(Text, LineNumber) takes Text, whole lines each ended
     // by "\n" (a CR before it still there), and counts them on LineNumber, which holds the
@@ -147,8 +159,11 @@ public:
     // among them (one reduced from a long line, or the last line without a line break), without
     // its line break and the CR before it.
     template <class TRead, class TOnLines, class TOnLine, class TBeforeRead>
-    int ReadBlocksFrom(TRead&& Read, TOnLines&& OnLines, TOnLine&& OnLine,
-                       TBeforeRead&& BeforeRead);
+    int ReadBlocksFrom(TRead&& Read, TOnLines&& OnLines, TOnLine&& OnLine, TBeforeRead&& BeforeRead,
+                       TReadStart Start = {});
+
+    // The number of the last line the last reading delivered.
+    std::uint64_t LastLineNumber() const noexcept { return LastLine; }
 
     // Entries a batch holds.
     static constexpr std::size_t BatchEntries = 4096;
@@ -165,6 +180,7 @@ private:
     TLineCompactor Compactor;
     std::unique_ptr<TRange[]> Batch;
     std::unique_ptr<TRange6[]> Batch6;
+    std::uint64_t LastLine = 0;
 };
 
 // An upper bound of the entries a regular file of Size bytes can yield: an entry's line holds
@@ -175,13 +191,14 @@ inline std::uint64_t MaxEntriesInText(std::uint64_t Size) noexcept {
 
 template <class TRead, class TOnLines, class TOnLine, class TBeforeRead>
 int TLineReader::ReadBlocksFrom(TRead&& Read, TOnLines&& OnLines, TOnLine&& OnLine,
-                                TBeforeRead&& BeforeRead) {
+                                TBeforeRead&& BeforeRead, TReadStart Start) {
     static constexpr char ByteOrderMark[] = "\xEF\xBB\xBF";
     char* const Data = Buffer.get();
     std::size_t Begin = 0, End = 0; // the bytes not yet delivered
     std::size_t Searched = 0;       // Data[Begin, Searched) holds no line break
-    std::uint64_t LineNumber = 0;
-    bool AtStart = true, Long = false;
+    std::uint64_t& LineNumber = LastLine;
+    LineNumber = Start.LineNumber;
+    bool AtStart = Start.FileStart, Long = false;
     for (;;) {
         if (!Long && End - Begin >= LongLine) { // too long to keep: reduce it from here on
             Compactor.Reset();
@@ -240,7 +257,7 @@ int TLineReader::ReadBlocksFrom(TRead&& Read, TOnLines&& OnLines, TOnLine&& OnLi
 
 template <class TRead, class TOnEntries, class TOnEntries6Ptr, class TOnLine, class TBeforeRead>
 int TLineReader::ReadEntriesFrom(TRead&& Read, TOnEntries&& OnEntries, TOnEntries6Ptr OnEntries6,
-                                 TOnLine&& OnLine, TBeforeRead&& BeforeRead) {
+                                 TOnLine&& OnLine, TBeforeRead&& BeforeRead, TReadStart Start) {
     constexpr bool With6 = !std::is_same_v<TOnEntries6Ptr, std::nullptr_t>;
     if (!Batch) Batch.reset(new TRange[BatchEntries]);
     if (With6 && !Batch6) Batch6.reset(new TRange6[BatchEntries]);
@@ -264,7 +281,116 @@ int TLineReader::ReadEntriesFrom(TRead&& Read, TOnEntries&& OnEntries, TOnEntrie
                 Text.remove_prefix(Break + 1);
             }
         },
-        OnLine, BeforeRead);
+        OnLine, BeforeRead, Start);
+}
+
+// A part of a file from Offset on, read with pread(2), so that two readers of one file do not
+// share its offset: up to Stop, or to the end when Stop is 0.
+struct TPreadSource {
+    int Fd;
+    std::uint64_t Offset;
+    std::uint64_t Stop = 0;
+    std::ptrdiff_t operator()(char* Data, std::size_t Room) noexcept;
+};
+
+// The second half of a large regular file, read on a thread of its own from Offset (the start
+// of a line) to the end, with ReadPlainLines and, for the lines it leaves, ReadRangeLine: entries
+// are kept in chunks; a bad line's text is kept to be handed to the caller's OnLine later. It
+// gives up, keeping nothing, once the bad lines kept would take more than a fixed 1 MiB, so
+// that a list of bad lines takes no more memory than when read by one thread.
+class TSecondHalf {
+public:
+    TSecondHalf(int Fd, std::uint64_t Offset, std::size_t BlockSize);
+    TSecondHalf(const TSecondHalf&) = delete;
+    TSecondHalf& operator=(const TSecondHalf&) = delete;
+    ~TSecondHalf(); // stops the thread and waits for it
+
+    // Waits for the thread; false when it gave up.
+    bool Finish();
+    // Hands each chunk of entries to OnEntries(Entries, Count), freeing it, in line order.
+    template <class TOnEntries> void MoveEntries(TOnEntries&& OnEntries);
+    // Hands each bad line to OnLine(Line, FirstLine + its number in the half), in line order.
+    template <class TOnLine> void MoveBadLines(std::uint64_t FirstLine, TOnLine&& OnLine);
+    // The errno of the read that failed, or 0.
+    int Error() const noexcept { return ReadError; }
+
+private:
+    struct TBadLine {
+        std::uint64_t Number; // in the half, from 1
+        std::size_t End;      // of its text in BadText
+    };
+    static constexpr std::size_t ChunkEntries = std::size_t{1} << 16; // 512 KiB
+    static constexpr std::size_t BadLineBytes = std::size_t{1} << 20;
+
+    void Run(int Fd, std::uint64_t Offset);
+    void Keep(const TRange* Entries, std::size_t Count);
+
+    TLineReader Reader;
+    std::vector<std::unique_ptr<TRange[]>> Chunks;
+    std::size_t LastUsed = ChunkEntries; // entries in the last chunk
+    std::string BadText;
+    std::vector<TBadLine> BadLines;
+    int ReadError = 0;
+    std::atomic<bool> Stopping{false};
+    bool GaveUp = false;
+    std::thread Thread;
+};
+
+template <class TOnEntries> void TSecondHalf::MoveEntries(TOnEntries&& OnEntries) {
+    for (std::size_t Index = 0; Index < Chunks.size(); ++Index) {
+        OnEntries(static_cast<const TRange*>(Chunks[Index].get()),
+                  Index + 1 == Chunks.size() ? LastUsed : ChunkEntries);
+        Chunks[Index].reset();
+    }
+    Chunks.clear();
+}
+
+template <class TOnLine> void TSecondHalf::MoveBadLines(std::uint64_t FirstLine, TOnLine&& OnLine) {
+    std::size_t Begin = 0;
+    for (const TBadLine& Line : BadLines) {
+        OnLine(std::string_view(BadText).substr(Begin, Line.End - Begin), FirstLine + Line.Number);
+        Begin = Line.End;
+    }
+}
+
+// Files from this size on are read by two threads when a second core is free to the process.
+inline constexpr std::uint64_t SplitFileSize = std::uint64_t{4} << 20;
+
+// The offset where the second half of a file of Size bytes starts: just past the first line
+// break from the middle on; 0 when the file is not to be split (too small, a single core, no
+// line break near the middle).
+std::uint64_t SecondHalfOffset(int Fd, std::uint64_t Size);
+
+// Reads a regular file of Size bytes as TLineReader::ReadEntries does (IPv4 entries), the same
+// entries and the same bad lines with the same numbers, in line order: a large one by two
+// threads, each reading a half (SecondHalfOffset). Of the second half, OnLine gets only the bad
+// lines (read by ReadRangeLine there: its entries come to OnEntries, its blank lines go), after
+// all of the first half. A file of less than SplitFileSize costs nothing more.
+template <class TOnEntries, class TOnLine, class TBeforeRead>
+int ReadFileEntries(TLineReader& Reader, int Fd, std::uint64_t Size, std::size_t BlockSize,
+                    TOnEntries&& OnEntries, TOnLine&& OnLine, TBeforeRead&& BeforeRead) {
+    const std::uint64_t Middle = SecondHalfOffset(Fd, Size);
+    std::optional<TSecondHalf> Second;
+    if (Middle > 0) {
+        try {
+            Second.emplace(Fd, Middle, BlockSize);
+        } catch (const std::system_error&) {
+            // No thread to be had: one reads it all.
+        }
+    }
+    if (!Second) return Reader.ReadEntries(Fd, OnEntries, OnLine, BeforeRead);
+    if (const int Error = Reader.ReadEntriesFrom(TPreadSource{Fd, 0, Middle}, OnEntries, nullptr,
+                                                 OnLine, BeforeRead))
+        return Error;
+    const std::uint64_t FirstHalfLines = Reader.LastLineNumber();
+    if (!Second->Finish()) { // it gave up: the second half is read here
+        Second.reset();
+        return Reader.ReadEntriesFrom(TPreadSource{Fd, Middle}, OnEntries, nullptr, OnLine,
+                                      BeforeRead, TReadStart{FirstHalfLines, false});
+    }
+    Second->MoveEntries(OnEntries);
+    Second->MoveBadLines(FirstHalfLines, OnLine);
+    return Second->Error();
 }
 
 } // namespace zantel::cli

@@ -234,39 +234,40 @@ std::uint64_t ReadInput(const std::string& FileName, TLineReader& Reader, TRange
     // Reports go out before each read, so that a pipe's reader sees them as its lines are met
     // rather than at the end of the input.
     const auto FlushReports = [&] { Errors.Flush(); };
-    const int Error = Reader.ReadEntries(
-        Fd,
-        [&](const TRange* Entries, std::size_t Count) {
+    const auto OnEntries = [&](const TRange* Entries, std::size_t Count) {
+        if (Regular)
+            AddEntries(List, Entries, Count);
+        else
+            for (std::size_t Index = 0; Index < Count; ++Index)
+                Piped.Add(Entries[Index]);
+    };
+    const auto OnLine = [&](std::string_view Line, std::uint64_t Number) {
+        TRange Entry;
+        switch (ReadRangeLine(Line, Entry)) {
+        case TLineKind::Entry:
             if (Regular)
-                AddEntries(List, Entries, Count);
+                AddEntry(List, Entry);
             else
-                for (std::size_t Index = 0; Index < Count; ++Index)
-                    Piped.Add(Entries[Index]);
-        },
-        [&](std::string_view Line, std::uint64_t Number) {
-            TRange Entry;
-            switch (ReadRangeLine(Line, Entry)) {
-            case TLineKind::Entry:
-                if (Regular)
-                    AddEntry(List, Entry);
-                else
-                    Piped.Add(Entry);
-                break;
-            case TLineKind::Bad: {
-                ++BadLines;
-                constexpr std::size_t NumberRoom = 21; // 20 digits and the line break
-                Errors.Append(Prefix);
-                char* P = Errors.Reserve(NumberRoom);
-                P = std::to_chars(P, P + NumberRoom, Number).ptr;
-                *P++ = '\n';
-                Errors.Commit(P);
-                break;
-            }
-            case TLineKind::Blank:
-                break;
-            }
-        },
-        FlushReports);
+                Piped.Add(Entry);
+            break;
+        case TLineKind::Bad: {
+            ++BadLines;
+            constexpr std::size_t NumberRoom = 21; // 20 digits and the line break
+            Errors.Append(Prefix);
+            char* P = Errors.Reserve(NumberRoom);
+            P = std::to_chars(P, P + NumberRoom, Number).ptr;
+            *P++ = '\n';
+            Errors.Commit(P);
+            break;
+        }
+        case TLineKind::Blank:
+            break;
+        }
+    };
+    const int Error = Regular
+                          ? ReadFileEntries(Reader, Fd, static_cast<std::uint64_t>(Status.st_size),
+                                            ReadBlockSize, OnEntries, OnLine, FlushReports)
+                          : Reader.ReadEntries(Fd, OnEntries, OnLine, FlushReports);
     if (Error != 0) ThrowFileError(IsStdin ? std::string("entrada padrão") : FileName, Error);
     return BadLines;
 }
