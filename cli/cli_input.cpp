@@ -137,8 +137,8 @@ std::ptrdiff_t TPreadSource::operator()(char* Data, std::size_t Room) noexcept {
     }
 }
 
-std::uint64_t SecondHalfOffset(int Fd, std::uint64_t Size) {
-    if (Size < SplitFileSize) return 0;
+std::uint64_t SecondHalfOffset(int Fd, std::uint64_t Start, std::uint64_t Size) {
+    if (Size - Start < SplitFileSize) return 0;
 #ifdef __linux__
     cpu_set_t Cpus;
     if (::sched_getaffinity(0, sizeof Cpus, &Cpus) != 0 || CPU_COUNT(&Cpus) < 2) return 0;
@@ -146,7 +146,7 @@ std::uint64_t SecondHalfOffset(int Fd, std::uint64_t Size) {
     if (std::thread::hardware_concurrency() < 2) return 0;
 #endif
     char Probe[4096];
-    const std::uint64_t From = Size / 2;
+    const std::uint64_t From = Start + (Size - Start) / 2;
     const ssize_t Count = ::pread(Fd, Probe, sizeof Probe, static_cast<off_t>(From));
     if (Count <= 0) return 0;
     const void* const Break = std::memchr(Probe, '\n', static_cast<std::size_t>(Count));
@@ -216,6 +216,7 @@ void TSecondHalf::Run(int Fd, std::uint64_t Offset) {
                 }
             },
             [] {}, TReadStart{0, false});
+        End = Source.Offset;
     } catch (const std::bad_alloc&) {
         GaveUp = true;
     }

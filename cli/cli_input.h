@@ -313,6 +313,8 @@ public:
     template <class TOnLine> void MoveBadLines(std::uint64_t FirstLine, TOnLine&& OnLine);
     // The errno of the read that failed, or 0.
     int Error() const noexcept { return ReadError; }
+    // Where the reading ended.
+    std::uint64_t EndOffset() const noexcept { return End; }
 
 private:
     struct TBadLine {
@@ -331,6 +333,7 @@ private:
     std::string BadText;
     std::vector<TBadLine> BadLines;
     int ReadError = 0;
+    std::uint64_t End = 0;
     std::atomic<bool> Stopping{false};
     bool GaveUp = false;
     std::thread Thread;
@@ -356,10 +359,10 @@ template <class TOnLine> void TSecondHalf::MoveBadLines(std::uint64_t FirstLine,
 // Files from this size on are read by two threads when a second core is free to the process.
 inline constexpr std::uint64_t SplitFileSize = std::uint64_t{4} << 20;
 
-// The offset where the second half of a file of Size bytes starts: just past the first line
-// break from the middle on; 0 when the file is not to be split (too small, a single core, no
-// line break near the middle).
-std::uint64_t SecondHalfOffset(int Fd, std::uint64_t Size);
+// The offset where the second half of a file of Size bytes, read from Start, begins: just past
+// the first line break from the middle on; 0 when it is not to be split (too small, a single
+// core, no line break near the middle).
+std::uint64_t SecondHalfOffset(int Fd, std::uint64_t Start, std::uint64_t Size);
 
 // Reads a regular file of Size bytes as TLineReader::ReadEntries does (IPv4 entries), the same
 // entries and the same bad lines with the same numbers, in line order: a large one by two
@@ -369,7 +372,12 @@ std::uint64_t SecondHalfOffset(int Fd, std::uint64_t Size);
 template <class TOnEntries, class TOnLine, class TBeforeRead>
 int ReadFileEntries(TLineReader& Reader, int Fd, std::uint64_t Size, std::size_t BlockSize,
                     TOnEntries&& OnEntries, TOnLine&& OnLine, TBeforeRead&& BeforeRead) {
-    const std::uint64_t Middle = SecondHalfOffset(Fd, Size);
+    // The file is read from where its offset stands (standard input may be partly read), and
+    // its offset is left at the end, as read(2) would leave it.
+    const off_t Start = ::lseek(Fd, 0, SEEK_CUR);
+    const std::uint64_t Middle = Start >= 0 && static_cast<std::uint64_t>(Start) < Size
+                                     ? SecondHalfOffset(Fd, static_cast<std::uint64_t>(Start), Size)
+                                     : 0;
     std::optional<TSecondHalf> Second;
     if (Middle > 0) {
         try {
@@ -379,17 +387,20 @@ int ReadFileEntries(TLineReader& Reader, int Fd, std::uint64_t Size, std::size_t
         }
     }
     if (!Second) return Reader.ReadEntries(Fd, OnEntries, OnLine, BeforeRead);
-    if (const int Error = Reader.ReadEntriesFrom(TPreadSource{Fd, 0, Middle}, OnEntries, nullptr,
-                                                 OnLine, BeforeRead))
+    if (const int Error =
+            Reader.ReadEntriesFrom(TPreadSource{Fd, static_cast<std::uint64_t>(Start), Middle},
+                                   OnEntries, nullptr, OnLine, BeforeRead))
         return Error;
     const std::uint64_t FirstHalfLines = Reader.LastLineNumber();
     if (!Second->Finish()) { // it gave up: the second half is read here
         Second.reset();
-        return Reader.ReadEntriesFrom(TPreadSource{Fd, Middle}, OnEntries, nullptr, OnLine,
-                                      BeforeRead, TReadStart{FirstHalfLines, false});
+        ::lseek(Fd, static_cast<off_t>(Middle), SEEK_SET);
+        return Reader.ReadEntriesFrom(TFdSource{Fd}, OnEntries, nullptr, OnLine, BeforeRead,
+                                      TReadStart{FirstHalfLines, false});
     }
     Second->MoveEntries(OnEntries);
     Second->MoveBadLines(FirstHalfLines, OnLine);
+    ::lseek(Fd, static_cast<off_t>(Second->EndOffset()), SEEK_SET);
     return Second->Error();
 }
 
