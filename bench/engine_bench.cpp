@@ -339,6 +339,30 @@ void ReadText6(benchmark::State& State) {
 }
 BENCHMARK(ReadText6)->Unit(benchmark::kMillisecond);
 
+// The window's reading of its text box: the lines' table and each line, against the same text
+// read a batch at a time.
+void ReadWindowTextByLines(benchmark::State& State) {
+    const std::string& Text = MixedText().Text;
+    for (auto _ : State) {
+        TRangeList List;
+        ReadRangeList(TTextLines(Text), List, [](std::size_t) {});
+        benchmark::DoNotOptimize(List.data());
+    }
+    State.SetBytesProcessed(State.iterations() * static_cast<std::int64_t>(Text.size()));
+}
+BENCHMARK(ReadWindowTextByLines)->Unit(benchmark::kMillisecond);
+
+void ReadWindowText(benchmark::State& State) {
+    const std::string& Text = MixedText().Text;
+    for (auto _ : State) {
+        TRangeList List;
+        ReadRangeText(Text, List, [](std::size_t) {});
+        benchmark::DoNotOptimize(List.data());
+    }
+    State.SetBytesProcessed(State.iterations() * static_cast<std::int64_t>(Text.size()));
+}
+BENCHMARK(ReadWindowText)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

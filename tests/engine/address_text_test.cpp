@@ -286,7 +286,7 @@ TEST(AddrToStr6, RoundTripsEveryShapeOfZeroRuns) {
     for (unsigned Pattern = 0; Pattern < 256; ++Pattern) {
         std::uint16_t Groups[8];
         for (unsigned I = 0; I < 8; ++I)
-            Groups[I] = Pattern >> I & 1 ? static_cast<std::uint16_t>(0xF << (4 * (I % 4)) | 1) : 0;
+            Groups[I] = static_cast<std::uint16_t>(Pattern >> I & 1 ? 0xF << (4 * (I % 4)) | 1 : 0);
         TAddress6 Value;
         for (unsigned I = 0; I < 4; ++I) {
             Value.High = Value.High << 16 | Groups[I];
