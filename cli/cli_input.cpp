@@ -1,7 +1,9 @@
 #include "cli_input.h"
 
 #include <algorithm>
+#include <new>
 #include <sched.h>
+#include <sys/mman.h>
 
 namespace zantel::cli {
 
@@ -154,6 +156,10 @@ std::uint64_t SecondHalfOffset(int Fd, std::uint64_t Start, std::uint64_t Size) 
     return From + static_cast<std::uint64_t>(static_cast<const char*>(Break) - Probe) + 1;
 }
 
+void TSecondHalf::TUnmap::operator()(TRange* Chunk) const noexcept {
+    ::munmap(Chunk, ChunkEntries * sizeof(TRange));
+}
+
 TSecondHalf::TSecondHalf(int Fd, std::uint64_t Offset, std::size_t BlockSize)
     : Reader(BlockSize), Thread([this, Fd, Offset] { Run(Fd, Offset); }) {}
 
@@ -171,7 +177,10 @@ void TSecondHalf::Keep(const TRange* Entries, std::size_t Count) {
     while (Count > 0) {
         if (LastUsed == ChunkEntries) {
             Chunks.reserve(Chunks.size() + 1);
-            Chunks.emplace_back(new TRange[ChunkEntries]);
+            void* const Chunk = ::mmap(nullptr, ChunkEntries * sizeof(TRange),
+                                       PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (Chunk == MAP_FAILED) throw std::bad_alloc();
+            Chunks.emplace_back(static_cast<TRange*>(Chunk));
             LastUsed = 0;
         }
         const std::size_t Part = std::min(Count, ChunkEntries - LastUsed);

@@ -266,7 +266,7 @@ std::uint64_t ReadInput(const std::string& FileName, TLineReader& Reader, TRange
     };
     const int Error = Regular
                           ? ReadFileEntries(Reader, Fd, static_cast<std::uint64_t>(Status.st_size),
-                                            ReadBlockSize, OnEntries, OnLine, FlushReports)
+                                            OnEntries, OnLine, FlushReports)
                           : Reader.ReadEntries(Fd, OnEntries, OnLine, FlushReports);
     if (Error != 0) ThrowFileError(IsStdin ? std::string("entrada padrão") : FileName, Error);
     return BadLines;

@@ -157,8 +157,14 @@ TEST(OptimizeRangeList, ListsLargerThanTheScratchAreaSplitOnEveryByte) {
             Entry.Last = Entry.First > MaxAddress - Span ? MaxAddress : Entry.First + Span;
         }
         const TRangeList Expected = MergedByComparisonSort(List);
+        // The same entries in descending order, the order a list written from the top has.
+        TRangeList Descending = List;
+        std::sort(Descending.begin(), Descending.end(),
+                  [](const TRange& A, const TRange& B) { return B.First < A.First; });
         OptimizeRangeList(List);
         EXPECT_EQ(List, Expected);
+        OptimizeRangeList(Descending);
+        EXPECT_EQ(Descending, Expected);
     }
 }
 
