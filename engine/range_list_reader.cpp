@@ -410,9 +410,9 @@ inline constexpr TShuffles Shuffles{};
 // Reads a dotted quad with 16-byte vector instructions (SSSE3): the places of the first four
 // characters that are not digits give the octets' lengths, a shuffle chosen by them lines the
 // digits up, and two multiply-adds give the four values at once, with no branch on a digit and
-// no chain of loads from one octet to the next. Takes only 16 readable bytes at P; anything it
-// does not take (fewer bytes at hand, or not a plain quad) goes to TPortableQuad, so the
-// results are the portable reading's. Reading 1M mixed lines: 514 MB/s portable, 859 with this.
+// no chain of loads from one octet to the next. With fewer than 16 bytes at P it leaves the text
+// to TPortableQuad; the fuzz target holds its results to the portable reading's. Reading 1M mixed
+// lines: 514 MB/s portable, 859 with this.
 struct TVectorQuad {
 
     [[gnu::target("ssse3")]] static bool Read(const unsigned char*& P, const unsigned char* End,
@@ -434,9 +434,12 @@ struct TVectorQuad {
         const unsigned N4 = static_cast<unsigned>(__builtin_ctz(Others));
         // Lengths less one, each to be 0 to 2; the three separators to be ".".
         const unsigned L1 = N1 - 1, L2 = N2 - N1 - 2, L3 = N3 - N2 - 2, L4 = N4 - N3 - 2;
+        // With 16 bytes at hand this decides exactly as the portable reading (a fourth octet
+        // running to the 16th byte has four digits), so a text that is no quad, an IPv6
+        // address above all, is not read twice (1M IPv6 lines: 90 to 82 ms).
         if ((L1 > 2) | (L2 > 2) | (L3 > 2) | (L4 > 2) |
             !((Dots >> N1) & (Dots >> N2) & (Dots >> N3) & 1))
-            return TPortableQuad::Read(P, End, Address);
+            return false;
         const __m128i Lined =
             _mm_shuffle_epi8(Digits, _mm_load_si128(reinterpret_cast<const __m128i*>(
                                          Shuffles.Mask[L1 * 27 + L2 * 9 + L3 * 3 + L4])));
