@@ -408,6 +408,7 @@ int ReadFileEntries(TLineReader& Reader, int Fd, std::uint64_t Size, TOnEntries&
     }
     Second->MoveEntries(OnEntries);
     Second->MoveBadLines(FirstHalfLines, OnLine);
+    BeforeRead(); // what the second half's lines have to say goes out now, as a read's would
     ::lseek(Fd, static_cast<off_t>(Second->EndOffset()), SEEK_SET);
     return Second->Error();
 }
