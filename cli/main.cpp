@@ -52,6 +52,11 @@ void AddEntry(TRangeList& List, const TRange& Entry) {
     List.push_back(Entry);
 }
 
+void AddEntries(TRangeList& List, const TRange* Entries, std::size_t Count) {
+    if (List.size() + Count >= List.capacity()) List.reserve((List.size() + Count) * 2 + 16);
+    List.insert(List.end(), Entries, Entries + Count);
+}
+
 // Reserves room for every entry a regular file can hold. Only pages that entries reach are
 // ever touched, so this costs address space, not memory, and spares the copies of growth.
 void ReserveForFile(const struct stat& Status, TRangeList& List) {
@@ -229,33 +234,41 @@ TInputSummary ReadInput(const std::string& FileName, TLineReader& Reader, TRange
     // Reports go out before each read, so that a pipe's reader sees them as its lines are met
     // rather than at the end of the input.
     const auto FlushReports = [&] { Errors.Flush(); };
-    const int Error = Reader.ReadLines(
-        Fd,
-        [&](std::string_view Line, std::uint64_t Number) {
-            Summary.Lines = Number;
-            TRange Entry;
-            switch (ReadRangeLine(Line, Entry)) {
-            case TLineKind::Entry:
-                if (Regular)
-                    AddEntry(List, Entry);
-                else
-                    Piped.Add(Entry);
-                break;
-            case TLineKind::Bad: {
-                ++Summary.BadLines;
-                constexpr std::size_t NumberRoom = 21; // 20 digits and the line break
-                Errors.Append(Prefix);
-                char* P = Errors.Reserve(NumberRoom);
-                P = std::to_chars(P, P + NumberRoom, Number).ptr;
-                *P++ = '\n';
-                Errors.Commit(P);
-                break;
-            }
-            case TLineKind::Blank:
-                break;
-            }
-        },
-        FlushReports);
+    const auto OnEntries = [&](const TRange* Entries, std::size_t Count) {
+        if (Regular)
+            AddEntries(List, Entries, Count);
+        else
+            for (std::size_t Index = 0; Index < Count; ++Index)
+                Piped.Add(Entries[Index]);
+    };
+    const auto OnLine = [&](std::string_view Line, std::uint64_t Number) {
+        TRange Entry;
+        switch (ReadRangeLine(Line, Entry)) {
+        case TLineKind::Entry:
+            if (Regular)
+                AddEntry(List, Entry);
+            else
+                Piped.Add(Entry);
+            break;
+        case TLineKind::Bad: {
+            ++Summary.BadLines;
+            constexpr std::size_t NumberRoom = 21; // 20 digits and the line break
+            Errors.Append(Prefix);
+            char* P = Errors.Reserve(NumberRoom);
+            P = std::to_chars(P, P + NumberRoom, Number).ptr;
+            *P++ = '\n';
+            Errors.Commit(P);
+            break;
+        }
+        case TLineKind::Blank:
+            break;
+        }
+    };
+    const int Error = Regular
+                          ? ReadFileEntries(Reader, Fd, static_cast<std::uint64_t>(Status.st_size),
+                                            OnEntries, OnLine, FlushReports, Summary.Lines)
+                          : Reader.ReadEntries(Fd, OnEntries, OnLine, FlushReports);
+    if (!Regular) Summary.Lines = Reader.LastLineNumber();
     if (Error != 0) ThrowFileError(IsStdin ? std::string("entrada padrão") : FileName, Error);
     return Summary;
 }
