@@ -278,6 +278,14 @@ TEST_F(CliTest, LargeFilesReadByTwoThreadsReadAsThroughAPipe) {
         const TRun RestPiped = Shell("tail -n +2 big.txt | '" ZANTEL_CLI_PATH "' optimizar");
         EXPECT_EQ(Rest.Out, RestPiped.Out);
         EXPECT_EQ(Rest.Err, RestPiped.Err);
+        // contar's line count adds both halves.
+        const TRun Counted = Run("contar --formato csv big.txt");
+        const TRun CountedPiped = Shell("cat big.txt | '" ZANTEL_CLI_PATH "' contar --formato csv");
+        const auto TotalRow = [](const std::string& Csv) {
+            return Csv.substr(Csv.rfind('\n', Csv.size() - 2) + 1);
+        };
+        EXPECT_EQ(TotalRow(Counted.Out), TotalRow(CountedPiped.Out));
+        EXPECT_EQ(Counted.Status, 1);
     }
 }
 
