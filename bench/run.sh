@@ -147,7 +147,7 @@ for Job in subtrair intersectar contar; do
     $(SetCommand iprange $Job) 2>/dev/null >"$Work/i.cmp"
   else
     mv "$Work/z.out" "$Work/z.cmp"
-    $(SetCommand iprange $Job) 2>/dev/null | Normalise >"$Work/i.cmp"
+    $(SetCommand iprange $Job) 2>/dev/null | Normalise ranges >"$Work/i.cmp"
   fi
   if ! cmp -s "$Work/z.cmp" "$Work/i.cmp"; then
     echo "DIFFERENT SETS: $Job" >&2
@@ -159,6 +159,24 @@ for Job in subtrair intersectar contar; do
     "$(awk -v A="$ZMib" -v B="$IMib" 'BEGIN { print A / B }')"
 done
 printf 'goal: time ratio <= 0.2, memory ratio <= 1\n\n'
+
+# explicar on the mixed list against optimizar on it: the report, the cleaned list, and the peak
+# memory per line beyond optimizar's (which holds the entries).
+printf 'explicar, %d mixed lines, median of %d runs each\n' "$Lines" "$Runs"
+read -r OptMs OptMib ReportMs ReportMib < <(Measure "$Zantel optimizar $A" "$Zantel explicar $A")
+read -r CleanMs CleanMib _ < <(Measure "$Zantel explicar --limpar $A")
+for Job in report clean; do
+  if [[ $Job == report ]]; then Ms=$ReportMs Mib=$ReportMib; else Ms=$CleanMs Mib=$CleanMib; fi
+  printf 'explicar %-7s %8s ms (%.2f times optimizar, goal <= 3), %s MiB (%.1f bytes a line beyond optimizar)\n' \
+    "$Job" "$Ms" "$(awk -v A="$Ms" -v B="$OptMs" 'BEGIN { print A / B }')" "$Mib" \
+    "$(awk -v A="$Mib" -v B="$OptMib" -v L="$Lines" 'BEGIN { print (A - B) * 1048576 / L }')"
+done
+"$Zantel" explicar --limpar "$A" >"$Work/clean.txt" || true
+if ! cmp -s <("$Zantel" optimizar "$A") <("$Zantel" optimizar "$Work/clean.txt"); then
+  echo "DIFFERENT SETS: explicar --limpar" >&2
+  Failed=1
+fi
+echo
 
 # The nft file of A against the same lines unmerged, each line an element of a set with
 # auto-merge in statements of 4096: each loaded once into a new network namespace.
