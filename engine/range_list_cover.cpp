@@ -104,7 +104,9 @@ TRangeCover<TAddr> FindRangeCover(const std::vector<TBasicRange<TAddr>>& Entries
     const TSortedEntries<TAddr> Sorted(Entries);
     Cover.Findings.assign(Count, {static_cast<std::uint32_t>(TCover::Several), 0});
 
-    std::vector<std::uint32_t> Kept; // the kept entries' indices, in the sweep's order
+    // Room for the most ranges there can be, so that the union is not copied as it grows:
+    // address space only, as pages are taken when written (on 1M lines, 4 MB less at the peak).
+    Cover.Union.reserve(Count);
     std::size_t P = 0;
     while (P < Count) {
         const auto Run = static_cast<std::uint32_t>(Cover.Union.size());
@@ -129,7 +131,6 @@ TRangeCover<TAddr> FindRangeCover(const std::vector<TBasicRange<TAddr>>& Entries
                 }
             }
             if (!AtTop && Found && BestLast >= Next) {
-                Kept.push_back(Best);
                 Cover.Findings[Best].Keeper = Best;
                 if (BestLast == TAddressSpace<TAddr>::Max)
                     AtTop = true;
@@ -144,22 +145,31 @@ TRangeCover<TAddr> FindRangeCover(const std::vector<TBasicRange<TAddr>>& Entries
         }
     }
 
-    // A redundant entry's keeper: Kept is in the sweep's order, where both ends grow strictly,
-    // and no address lies in more than two kept entries (the choice after next starts past the
-    // end of this one). So only the last kept entry starting no later than the entry, and the
-    // one before it, can hold it wholly.
-    std::size_t Started = 0; // kept entries starting no later than the entry at Q
-    for (std::size_t Q = 0; Q < Count; ++Q) {
+    // A redundant entry's keeper: in the sweep's order both ends of the kept entries grow
+    // strictly, and no address lies in more than two kept entries (the choice after next
+    // starts past the end of this one). So only the last two kept entries that start no later
+    // than the entry can hold it wholly. The entries are walked by equal starts, a kept one
+    // among them noted before the others are judged.
+    constexpr auto NoHolder = static_cast<std::uint32_t>(TCover::Several);
+    std::uint32_t Holders[2] = {NoHolder, NoHolder}; // the last kept entry first
+    for (std::size_t Q = 0; Q < Count;) {
         const TAddr First = Sorted.First(Q);
-        while (Started < Kept.size() && Entries[Kept[Started]].First <= First)
-            ++Started;
-        const std::uint32_t Index = Sorted.Index(Q);
-        auto& Finding = Cover.Findings[Index];
-        if (Finding.Keeper == Index) continue;
-        const TAddr Last = Sorted.Last(Q);
-        for (std::size_t K = Started; K > 0 && Started - K < 2;) {
-            const std::uint32_t Holder = Kept[--K];
-            if (Entries[Holder].Last >= Last) Finding.Keeper = std::min(Finding.Keeper, Holder);
+        std::size_t End = Q;
+        for (; End < Count && Sorted.First(End) == First; ++End) {
+            const std::uint32_t Index = Sorted.Index(End);
+            if (Cover.Findings[Index].Keeper == Index) {
+                Holders[1] = Holders[0];
+                Holders[0] = Index;
+            }
+        }
+        for (; Q < End; ++Q) {
+            const std::uint32_t Index = Sorted.Index(Q);
+            auto& Finding = Cover.Findings[Index];
+            if (Finding.Keeper == Index) continue;
+            const TAddr Last = Sorted.Last(Q);
+            for (const std::uint32_t Holder : Holders)
+                if (Holder != NoHolder && Entries[Holder].Last >= Last)
+                    Finding.Keeper = std::min(Finding.Keeper, Holder);
         }
     }
     return Cover;
