@@ -26,8 +26,8 @@ template <class TAddr> class TSortedEntries;
 
 // IPv4: one 64-bit key per entry, First above its index, so the order takes 8 bytes an entry
 // (and 8 more while it is sorted); the sweep reads each entry's Last through the index, asked
-// for Ahead entries early. On 1M lines this took the explain report from 63 to 50 MB and the
-// cover from 180 ms (std::sort of indices) to 45 ms.
+// for Ahead entries early. On 1M lines this took the explain report from 63 to 55 MB and the
+// cover from about 180 ms (std::sort of indices, read through them) to 45 ms.
 template <> class TSortedEntries<TAddress> {
 public:
     explicit TSortedEntries(const std::vector<TRange>& AEntries)
