@@ -26,7 +26,7 @@ struct TLineText {
     TTextLines Lines;
 };
 
-const TTextLines& MixedLines() {
+const TLineText& MixedText() {
     static const TLineText Mixed = [] {
         bench::TRandom Random{20240601u};
         TLineText Result;
@@ -35,7 +35,11 @@ const TTextLines& MixedLines() {
         Result.Lines = TTextLines(Result.Text);
         return Result;
     }();
-    return Mixed.Lines;
+    return Mixed;
+}
+
+const TTextLines& MixedLines() {
+    return MixedText().Lines;
 }
 
 const TTextLines& BadLines() {
@@ -160,7 +164,7 @@ void WriteLines(benchmark::State& State) {
 }
 BENCHMARK(WriteLines)->Unit(benchmark::kMillisecond);
 
-const TTextLines& MixedLines6() {
+const TLineText& MixedText6() {
     static const TLineText Mixed = [] {
         bench::TRandom Random{20240601u};
         TLineText Result;
@@ -169,7 +173,11 @@ const TTextLines& MixedLines6() {
         Result.Lines = TTextLines(Result.Text);
         return Result;
     }();
-    return Mixed.Lines;
+    return Mixed;
+}
+
+const TTextLines& MixedLines6() {
+    return MixedText6().Lines;
 }
 
 const TTextLines& MixedLines46() {
@@ -263,6 +271,103 @@ void WriteLines6(benchmark::State& State) {
     State.SetItemsProcessed(State.iterations() * static_cast<std::int64_t>(List.size()));
 }
 BENCHMARK(WriteLines6)->Unit(benchmark::kMillisecond);
+
+// The floor for reading a text: finding its line breaks with memchr, nothing more.
+void ScanLines(benchmark::State& State) {
+    const std::string& Text = MixedText().Text;
+    for (auto _ : State) {
+        const char* P = Text.data();
+        const char* const End = P + Text.size();
+        std::size_t Lines = 0;
+        while (const void* Found = std::memchr(P, '\n', static_cast<std::size_t>(End - P))) {
+            ++Lines;
+            P = static_cast<const char*>(Found) + 1;
+        }
+        benchmark::DoNotOptimize(Lines);
+    }
+    State.SetBytesProcessed(State.iterations() * static_cast<std::int64_t>(Text.size()));
+}
+BENCHMARK(ScanLines)->Unit(benchmark::kMillisecond);
+
+// Reading a whole text into lists as zantel-cli reads a block: the common lines in batches by
+// ReadPlainLines, any other line by the full rules. With6: both families (ReadRangeLine46);
+// Portable: without the vector reading of dotted quads.
+void ReadText(benchmark::State& State, const std::string& Text, bool With6, bool Portable = false) {
+    constexpr std::size_t Room = 4096;
+    std::vector<TRange> Batch(Room);
+    std::vector<TRange6> Batch6(Room);
+    TRangeList List;
+    TRangeList6 List6;
+    for (auto _ : State) {
+        List.clear();
+        List6.clear();
+        std::string_view Rest = Text;
+        while (!Rest.empty()) {
+            const TPlainLines Taken = (Portable ? detail::ReadPlainLinesPortable : ReadPlainLines)(
+                Rest, Batch.data(), With6 ? Batch6.data() : nullptr, Room);
+            List.insert(List.end(), Batch.data(), Batch.data() + Taken.Entries4);
+            List6.insert(List6.end(), Batch6.data(), Batch6.data() + Taken.Entries6);
+            Rest.remove_prefix(Taken.Length);
+            if (Rest.empty() || Taken.Entries4 + Taken.Entries6 == Room) continue;
+            const std::size_t Break = Rest.find('\n');
+            TRange Entry;
+            TRange6 Entry6;
+            if (With6)
+                benchmark::DoNotOptimize(ReadRangeLine46(Rest.substr(0, Break), Entry, Entry6));
+            else
+                benchmark::DoNotOptimize(ReadRangeLine(Rest.substr(0, Break), Entry));
+            Rest.remove_prefix(Break == std::string_view::npos ? Rest.size() : Break + 1);
+        }
+        benchmark::DoNotOptimize(List.data());
+        benchmark::DoNotOptimize(List6.data());
+    }
+    State.SetBytesProcessed(State.iterations() * static_cast<std::int64_t>(Text.size()));
+    State.SetItemsProcessed(State.iterations() * static_cast<std::int64_t>(ListLines));
+}
+
+void ReadText4(benchmark::State& State) {
+    ReadText(State, MixedText().Text, false);
+}
+BENCHMARK(ReadText4)->Unit(benchmark::kMillisecond);
+
+void ReadText4Portable(benchmark::State& State) {
+    ReadText(State, MixedText().Text, false, true);
+}
+BENCHMARK(ReadText4Portable)->Unit(benchmark::kMillisecond);
+
+void ReadText46(benchmark::State& State) {
+    ReadText(State, MixedText().Text, true);
+}
+BENCHMARK(ReadText46)->Unit(benchmark::kMillisecond);
+
+void ReadText6(benchmark::State& State) {
+    ReadText(State, MixedText6().Text, true);
+}
+BENCHMARK(ReadText6)->Unit(benchmark::kMillisecond);
+
+// The window's reading of its text box: the lines' table and each line, against the same text
+// read a batch at a time.
+void ReadWindowTextByLines(benchmark::State& State) {
+    const std::string& Text = MixedText().Text;
+    for (auto _ : State) {
+        TRangeList List;
+        ReadRangeList(TTextLines(Text), List, [](std::size_t) {});
+        benchmark::DoNotOptimize(List.data());
+    }
+    State.SetBytesProcessed(State.iterations() * static_cast<std::int64_t>(Text.size()));
+}
+BENCHMARK(ReadWindowTextByLines)->Unit(benchmark::kMillisecond);
+
+void ReadWindowText(benchmark::State& State) {
+    const std::string& Text = MixedText().Text;
+    for (auto _ : State) {
+        TRangeList List;
+        ReadRangeText(Text, List, [](std::size_t) {});
+        benchmark::DoNotOptimize(List.data());
+    }
+    State.SetBytesProcessed(State.iterations() * static_cast<std::int64_t>(Text.size()));
+}
+BENCHMARK(ReadWindowText)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -297,6 +297,7 @@ void WriteCountJson(const std::vector<TCountRow>& Rows, TOutputBuffer& Out) {
 void WriteRangeLists(const TRangeList& List4, const TRangeList6& List6, TOutputFormat Format,
                      const TSetNames& Sets, TOutputBuffer& Out) {
     switch (Format) {
+    case TOutputFormat::Text: // explicar's report only: the options refuse it elsewhere
     case TOutputFormat::Ranges:
         WriteRangeLines(List4, Out);
         WriteRangeLines(List6, Out);

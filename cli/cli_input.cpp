@@ -1,6 +1,9 @@
 #include "cli_input.h"
 
 #include <algorithm>
+#include <new>
+#include <sched.h>
+#include <sys/mman.h>
 
 namespace zantel::cli {
 
@@ -120,6 +123,116 @@ void TLineCompactor::Feed(std::string_view Piece) {
             if (P == End) break;
         }
         Take(*P++);
+    }
+}
+
+std::ptrdiff_t TPreadSource::operator()(char* Data, std::size_t Room) noexcept {
+    if (Stop > 0) Room = static_cast<std::size_t>(std::min<std::uint64_t>(Room, Stop - Offset));
+    if (Room == 0) return 0;
+    for (;;) {
+        const ssize_t Count = ::pread(Fd, Data, Room, static_cast<off_t>(Offset));
+        if (Count >= 0) {
+            Offset += static_cast<std::uint64_t>(Count);
+            return Count;
+        }
+        if (errno != EINTR) return -errno;
+    }
+}
+
+std::uint64_t SecondHalfOffset(int Fd, std::uint64_t Start, std::uint64_t Size) {
+    if (Size - Start < SplitFileSize) return 0;
+#ifdef __linux__
+    cpu_set_t Cpus;
+    if (::sched_getaffinity(0, sizeof Cpus, &Cpus) != 0 || CPU_COUNT(&Cpus) < 2) return 0;
+#else
+    if (std::thread::hardware_concurrency() < 2) return 0;
+#endif
+    char Probe[4096];
+    const std::uint64_t From = Start + (Size - Start) / 2;
+    const ssize_t Count = ::pread(Fd, Probe, sizeof Probe, static_cast<off_t>(From));
+    if (Count <= 0) return 0;
+    const void* const Break = std::memchr(Probe, '\n', static_cast<std::size_t>(Count));
+    if (!Break) return 0;
+    return From + static_cast<std::uint64_t>(static_cast<const char*>(Break) - Probe) + 1;
+}
+
+void TSecondHalf::TUnmap::operator()(TRange* Chunk) const noexcept {
+    ::munmap(Chunk, ChunkEntries * sizeof(TRange));
+}
+
+TSecondHalf::TSecondHalf(int Fd, std::uint64_t Offset, std::size_t BlockSize)
+    : Reader(BlockSize), Thread([this, Fd, Offset] { Run(Fd, Offset); }) {}
+
+TSecondHalf::~TSecondHalf() {
+    Stopping = true;
+    if (Thread.joinable()) Thread.join();
+}
+
+bool TSecondHalf::Finish() {
+    Thread.join();
+    return !GaveUp;
+}
+
+void TSecondHalf::Keep(const TRange* Entries, std::size_t Count) {
+    while (Count > 0) {
+        if (LastUsed == ChunkEntries) {
+            Chunks.reserve(Chunks.size() + 1);
+            void* const Chunk = ::mmap(nullptr, ChunkEntries * sizeof(TRange),
+                                       PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (Chunk == MAP_FAILED) throw std::bad_alloc();
+            Chunks.emplace_back(static_cast<TRange*>(Chunk));
+            LastUsed = 0;
+        }
+        const std::size_t Part = std::min(Count, ChunkEntries - LastUsed);
+        std::memcpy(Chunks.back().get() + LastUsed, Entries, Part * sizeof(TRange));
+        LastUsed += Part;
+        Entries += Part;
+        Count -= Part;
+    }
+}
+
+void TSecondHalf::Run(int Fd, std::uint64_t Offset) {
+    // Nothing may leave the thread: running out of memory here gives up, and the caller reads
+    // the half itself.
+    try {
+        TPreadSource Source{Fd, Offset};
+        ReadError = Reader.ReadEntriesFrom(
+            [&](char* Data, std::size_t Room) -> std::ptrdiff_t {
+                return Stopping || GaveUp ? 0 : Source(Data, Room);
+            },
+            [&](const TRange* Entries, std::size_t Count) {
+                if (!GaveUp) Keep(Entries, Count);
+            },
+            nullptr,
+            [&](std::string_view Line, std::uint64_t Number) {
+                if (GaveUp) return;
+                TRange Entry;
+                switch (ReadRangeLine(Line, Entry)) {
+                case TLineKind::Entry:
+                    Keep(&Entry, 1);
+                    break;
+                case TLineKind::Blank:
+                    break;
+                case TLineKind::Bad:
+                    if (BadText.size() + Line.size() + BadLines.size() * sizeof(TBadLine) >
+                        BadLineBytes) {
+                        GaveUp = true;
+                        break;
+                    }
+                    BadText.append(Line);
+                    BadLines.push_back({Number, BadText.size()});
+                    break;
+                }
+            },
+            [] {}, TReadStart{0, false});
+        End = Source.Offset;
+    } catch (const std::bad_alloc&) {
+        GaveUp = true;
+    }
+    if (GaveUp) {
+        Chunks.clear();
+        BadText.clear();
+        BadLines.clear();
     }
 }
 

@@ -21,6 +21,7 @@ constexpr TCommandWord CommandWords[] = {
     {"intersectar", TCommand::Intersect}, {"intersect", TCommand::Intersect},
     {"diferenca", TCommand::Diff},        {"diff", TCommand::Diff},
     {"contar", TCommand::Count},          {"count", TCommand::Count},
+    {"explicar", TCommand::Explain},      {"explain", TCommand::Explain},
 };
 
 struct TFormatWord {
@@ -32,13 +33,14 @@ constexpr TFormatWord FormatWords[] = {
     {"intervalos", TOutputFormat::Ranges}, {"cidr", TOutputFormat::Cidr},
     {"ipset", TOutputFormat::Ipset},       {"nft", TOutputFormat::Nft},
     {"csv", TOutputFormat::Csv},           {"json", TOutputFormat::Json},
+    {"texto", TOutputFormat::Text},
 };
 
 TOutputFormat ParseFormat(const std::string& Word) {
     for (const TFormatWord& Entry : FormatWords)
         if (Word == Entry.Word) return Entry.Format;
     ThrowUsageError("formato desconhecido '" + EscapeName(Word) +
-                    "' (intervalos, cidr, ipset, nft, csv ou json)");
+                    "' (intervalos, cidr, ipset, nft, csv, json ou texto)");
 }
 
 // The checks that need the whole line: the number of inputs each command takes, and the
@@ -65,8 +67,27 @@ void CheckCommand(const TCliOptions& Options) {
             Options.Format != TOutputFormat::Json)
             ThrowUsageError("contar escreve uma tabela, csv ou json");
         break;
+    case TCommand::Explain:
+        if (Options.Format != TOutputFormat::Ranges && Options.Format != TOutputFormat::Text &&
+            Options.Format != TOutputFormat::Csv && Options.Format != TOutputFormat::Json)
+            ThrowUsageError("explicar escreve texto, csv ou json");
+        if (Options.Strict || Options.ExcludeReserved || Options.ErrorIfEmpty)
+            ThrowUsageError("--strict, --sem-reservados e --erro-se-vazio não se aplicam a "
+                            "explicar");
+        if (Options.Clean && Inputs > 1) ThrowUsageError("explicar --limpar lê um só ficheiro");
+        if (Options.Clean && Options.Format != TOutputFormat::Ranges)
+            ThrowUsageError("explicar --limpar escreve a lista, sem --formato");
+        if (Options.Remove && !Options.Clean)
+            ThrowUsageError("--remover só se aplica com --limpar");
+        break;
     default:
         break;
+    }
+    if (Options.Command != TCommand::Explain) {
+        if (Options.Format == TOutputFormat::Text)
+            ThrowUsageError("o formato texto é o do relatório de explicar");
+        if (Options.Clean || Options.Remove)
+            ThrowUsageError("--limpar e --remover só se aplicam a explicar");
     }
     // Standard input can be read once; the commands that read each input on its own say so.
     if (Options.Command != TCommand::Optimize && Options.Command != TCommand::Invert &&
@@ -135,6 +156,10 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& Arguments) {
                 Options.Format = TOutputFormat::Cidr;
             else if (Argument == "--strict")
                 Options.Strict = true;
+            else if (Argument == "--limpar" || Argument == "--clean")
+                Options.Clean = true;
+            else if (Argument == "--remover" || Argument == "--remove")
+                Options.Remove = true;
             else if (Argument == "--sem-reservados" || Argument == "--exclude-reserved")
                 Options.ExcludeReserved = true;
             else if (Argument == "--erro-se-vazio" || Argument == "--error-if-empty")
@@ -169,7 +194,8 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& Arguments) {
     }
     if (!HaveCommand)
         ThrowUsageError(
-            "falta o comando (optimizar, inverter, subtrair, intersectar, diferenca ou contar)");
+            "falta o comando (optimizar, inverter, subtrair, intersectar, diferenca, contar ou "
+            "explicar)");
     CheckCommand(Options);
     return Options;
 }
@@ -180,6 +206,8 @@ const char* HelpText() noexcept {
            "            zantel-cli intersectar FICHEIRO FICHEIRO ... [OPÇÕES]\n"
            "            zantel-cli diferenca ANTIGO NOVO [OPÇÕES]\n"
            "            zantel-cli contar [FICHEIRO ...] [OPÇÕES]\n"
+           "            zantel-cli explicar [--formato texto|csv|json] [FICHEIRO ...]\n"
+           "            zantel-cli explicar --limpar [--remover] [FICHEIRO] [-o SAÍDA]\n"
            "\n"
            "Lê listas IPv4 e IPv6, um item por linha (\"127.0.0.1\", \"192.168.0.0/16\",\n"
            "\"10.0.0.0 - 10.255.255.255\", \"2001:db8::/32\", \"::1 - ::ff\"; \"#\" inicia um\n"
@@ -193,7 +221,13 @@ const char* HelpText() noexcept {
            "  contar       por ficheiro e família, e no total: linhas, linhas com erro,\n"
            "               ignoradas, itens lidos, intervalos e blocos CIDR depois de\n"
            "               optimizar, e endereços\n"
-           "(optimize, invert, except, intersect, diff e count são sinónimos.)\n"
+           "  explicar     um registo por linha com item ou com erro, por ordem: util (a\n"
+           "               linha é precisa), redundante (outras linhas cobrem-na; diz qual\n"
+           "               a contém, ou \"várias\") ou erro; o intervalo do resultado que a\n"
+           "               contém; notas bits_de_host e reservada; e um resumo. Fica-se\n"
+           "               com o menor conjunto de linhas que dá o mesmo resultado, a mais\n"
+           "               antiga em caso de empate.\n"
+           "(optimize, invert, except, intersect, diff, count e explain são sinónimos.)\n"
            "Sem FICHEIRO, ou com \"-\", lê a entrada padrão. optimizar e inverter juntam os\n"
            "ficheiros numa só lista; os outros comandos optimizam cada ficheiro à parte, e\n"
            "o total de contar é o de todos juntos.\n"
@@ -220,7 +254,13 @@ const char* HelpText() noexcept {
            "                  json        uma lista de objetos {first, last, prefix}\n"
            "                contar escreve uma tabela, csv ou json; diferenca acrescenta\n"
            "                o campo side (old ou new) e não escreve ipset nem nft.\n"
+           "                explicar escreve texto (por omissão), csv ou json.\n"
            "  --cidr        o mesmo que --formato cidr\n"
+           "  --limpar      com explicar, escreve de novo a lista, com cada linha redundante\n"
+           "                ou com erro comentada e a razão (\"# redundante (coberta por\n"
+           "                linha 12): ...\"), e o resto tal como estava (sinónimo: --clean)\n"
+           "  --remover     com --limpar, tira essas linhas em vez de as comentar\n"
+           "                (sinónimo: --remove)\n"
            "  --nome NOME   o nome do conjunto ipset ou nft (por omissão zantel; sinónimo:\n"
            "                --name): uma letra e depois letras, algarismos, _ ou -, até 31\n"
            "                (até 28 quando também há um conjunto NOME-v6)\n"

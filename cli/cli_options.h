@@ -13,6 +13,7 @@ enum class TCommand {
     Intersect, // "intersectar" (alias "intersect"): FILE FILE...
     Diff,      // "diferenca" (alias "diff"): OLD NEW
     Count,     // "contar" (alias "count"): [FILE...]
+    Explain,   // "explicar" (alias "explain"): which lines are needed, [FILE...]
     Help,      // --help or -h anywhere
     Version,   // --version anywhere
 };
@@ -25,6 +26,7 @@ enum class TOutputFormat {
     Nft,    // "nft": a file for `nft -f`
     Csv,    // "csv": a header line, then one record per range
     Json,   // "json": an array of objects, one per range
+    Text,   // "texto": explicar's report, one line per record (its default)
 };
 
 // The address families a command reads (-4, -6; both by default).
@@ -44,6 +46,8 @@ struct TCliOptions {
     TFamilies Families = TFamilies::Both;
     std::vector<std::string> Files; // "-" is standard input; empty means standard input alone
     std::string OutputFile;         // -o/--saida: replaced whole when done; empty or "-": stdout
+    bool Clean = false;             // --limpar: explicar writes the list again, cleaned
+    bool Remove = false;            // --remover: --limpar drops the lines instead of commenting
 };
 
 // Reads the arguments after the program name. Options may come before or after the command;

@@ -1,6 +1,7 @@
 // zantel-cli: the range engine for scripts and pipelines.
 //   zantel-cli optimizar|inverter|subtrair|intersectar|diferenca|contar [OPTIONS] [FILE ...]
 #include "cli_commands.h"
+#include "cli_explain.h"
 #include "cli_failure.h"
 #include "cli_input.h"
 #include "cli_options.h"
@@ -50,6 +51,12 @@ void HoldClosedStandardFiles() noexcept {
 template <class TEntry> void AddEntry(std::vector<TEntry>& List, const TEntry& Entry) {
     if (List.size() + 1 >= List.capacity()) List.reserve(List.capacity() * 2 + 16);
     List.push_back(Entry);
+}
+
+template <class TEntry>
+void AddEntries(std::vector<TEntry>& List, const TEntry* Entries, std::size_t Count) {
+    if (List.size() + Count >= List.capacity()) List.reserve((List.size() + Count) * 2 + 16);
+    List.insert(List.end(), Entries, Entries + Count);
 }
 
 // An upper bound of the entries of one family a regular file of Size bytes can yield: an IPv4
@@ -249,50 +256,57 @@ TInputSummary ReadInput(const std::string& FileName, TFamilies Families, TLineRe
     // Reports go out before each read, so that a pipe's reader sees them as its lines are met
     // rather than at the end of the input.
     const auto FlushReports = [&] { Errors.Flush(); };
-    const int Error = Reader.ReadLines(
-        Fd,
-        [&](std::string_view Line, std::uint64_t Number) {
-            Summary.Lines = Number;
-            TRange Entry4;
-            TRange6 Entry6;
-            switch (ReadRangeLine46(Line, Entry4, Entry6)) {
-            case TLineKind46::Entry4:
-                if (Families == TFamilies::Only6) {
-                    ++Summary.SkippedLines;
-                } else if (Regular) {
-                    if (!Reserved4) ReserveForFile(Status, Sinks.List4);
-                    Reserved4 = true;
-                    AddEntry(Sinks.List4, Entry4);
-                } else {
-                    Sinks.Piped4.Add(Entry4);
-                }
-                break;
-            case TLineKind46::Entry6:
-                if (Families == TFamilies::Only4) {
-                    ++Summary.SkippedLines;
-                } else if (Regular) {
-                    if (!Reserved6) ReserveForFile(Status, Sinks.List6);
-                    Reserved6 = true;
-                    AddEntry(Sinks.List6, Entry6);
-                } else {
-                    Sinks.Piped6.Add(Entry6);
-                }
-                break;
-            case TLineKind46::Bad: {
-                ++Summary.BadLines;
-                constexpr std::size_t NumberRoom = 21; // 20 digits and the line break
-                Errors.Append(Prefix);
-                char* P = Errors.Reserve(NumberRoom);
-                P = std::to_chars(P, P + NumberRoom, Number).ptr;
-                *P++ = '\n';
-                Errors.Commit(P);
-                break;
-            }
-            case TLineKind46::Blank:
-                break;
-            }
-        },
-        FlushReports);
+    // The entries of one family, a batch at a time: skipped when the options leave the family
+    // out, else kept, room being reserved at a file's first entry of the family.
+    const auto Keep = [&](auto& List, auto& Piped, bool& Reserved, TFamilies Other,
+                          const auto* Entries, std::size_t Count) {
+        if (Families == Other) {
+            Summary.SkippedLines += Count;
+        } else if (Regular) {
+            if (!Reserved) ReserveForFile(Status, List);
+            Reserved = true;
+            AddEntries(List, Entries, Count);
+        } else {
+            for (std::size_t Index = 0; Index < Count; ++Index)
+                Piped.Add(Entries[Index]);
+        }
+    };
+    const auto OnEntries = [&](const TRange* Entries, std::size_t Count) {
+        Keep(Sinks.List4, Sinks.Piped4, Reserved4, TFamilies::Only6, Entries, Count);
+    };
+    const auto OnEntries6 = [&](const TRange6* Entries, std::size_t Count) {
+        Keep(Sinks.List6, Sinks.Piped6, Reserved6, TFamilies::Only4, Entries, Count);
+    };
+    const auto OnLine = [&](std::string_view Line, std::uint64_t Number) {
+        TRange Entry4;
+        TRange6 Entry6;
+        switch (ReadRangeLine46(Line, Entry4, Entry6)) {
+        case TLineKind46::Entry4:
+            OnEntries(&Entry4, 1);
+            break;
+        case TLineKind46::Entry6:
+            OnEntries6(&Entry6, 1);
+            break;
+        case TLineKind46::Bad: {
+            ++Summary.BadLines;
+            constexpr std::size_t NumberRoom = 21; // 20 digits and the line break
+            Errors.Append(Prefix);
+            char* P = Errors.Reserve(NumberRoom);
+            P = std::to_chars(P, P + NumberRoom, Number).ptr;
+            *P++ = '\n';
+            Errors.Commit(P);
+            break;
+        }
+        case TLineKind46::Blank:
+            break;
+        }
+    };
+    // A regular file's IPv6 lines come to OnLine.
+    const int Error = Regular
+                          ? ReadFileEntries(Reader, Fd, static_cast<std::uint64_t>(Status.st_size),
+                                            OnEntries, OnLine, FlushReports, Summary.Lines)
+                          : Reader.ReadEntries46(Fd, OnEntries, OnEntries6, OnLine, FlushReports);
+    if (!Regular) Summary.Lines = Reader.LastLineNumber();
     if (Error != 0) ThrowFileError(IsStdin ? std::string("entrada padrão") : FileName, Error);
     return Summary;
 }
@@ -322,17 +336,27 @@ TExitStatus Run(const TCliOptions& Options, TOutputBuffer& Errors) {
 
     TLineReader Reader(ReadBlockSize);
     TOutputBuffer Out(Target ? Target->Descriptor() : StandardFd[STDOUT_FILENO], OutputBufferSize);
-    const TCommandResult Result = RunCommand(
-        Options,
-        [&](const std::string& FileName, TRangeList& List4, TRangeList6& List6) {
-            TEntrySinks Sinks{List4, List6, {}, {}};
-            const TInputSummary Summary =
-                ReadInput(FileName, Options.Families, Reader, Sinks, Errors);
-            Sinks.Piped4.MoveInto(List4);
-            Sinks.Piped6.MoveInto(List6);
-            return Summary;
-        },
-        Out);
+    const TCommandResult Result =
+        Options.Command == TCommand::Explain
+            ? TCommandResult{RunExplain({Options.Files,
+                                         Options.Format == TOutputFormat::Csv ? TReportFormat::Csv
+                                         : Options.Format == TOutputFormat::Json
+                                             ? TReportFormat::Json
+                                             : TReportFormat::Text,
+                                         Options.Clean, Options.Remove},
+                                        Out),
+                             true}
+            : RunCommand(
+                  Options,
+                  [&](const std::string& FileName, TRangeList& List4, TRangeList6& List6) {
+                      TEntrySinks Sinks{List4, List6, {}, {}};
+                      const TInputSummary Summary =
+                          ReadInput(FileName, Options.Families, Reader, Sinks, Errors);
+                      Sinks.Piped4.MoveInto(List4);
+                      Sinks.Piped6.MoveInto(List6);
+                      return Summary;
+                  },
+                  Out);
     // Nothing written (--strict and a bad line, --erro-se-vazio and an empty result): the
     // output file is left as it was.
     if (!Result.Written) return Result.Status;

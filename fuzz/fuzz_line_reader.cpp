@@ -2,7 +2,8 @@
 // 64 bytes (sizes taken from the input), through a small buffer and a small long-line limit.
 // Every line must come out in order with its number, the same bytes as the split gives (CR
 // before LF and a leading byte-order mark removed), or, for a line that reached the limit, a
-// reduced line that ReadRangeLine reads the same.
+// reduced line that ReadRangeLine reads the same. Read as entries, the text gives the entries
+// and bad lines of its whole lines.
 #include "cli_input.h"
 #include "fuzz_check.h"
 #include "range_list_reader.h"
@@ -63,5 +64,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         [] {});
     FUZZ_CHECK(Error == 0);
     FUZZ_CHECK(Next == Expected.size());
+
+    // The same text read as entries (the common lines in batches, the rest as lines): the same
+    // entries in line order and the same bad lines as the whole lines read one by one.
+    std::vector<TRange> WantEntries, GotEntries;
+    std::vector<std::uint64_t> WantBad, GotBad;
+    for (std::size_t Index = 0; Index < Expected.size(); ++Index) {
+        TRange Entry;
+        const TLineKind Kind = ReadRangeLine(Expected[Index], Entry);
+        if (Kind == TLineKind::Entry) WantEntries.push_back(Entry);
+        if (Kind == TLineKind::Bad) WantBad.push_back(Index + 1);
+    }
+    At = Turn = 0;
+    const int EntriesError = Reader.ReadEntriesFrom(
+        [&](char* Out, std::size_t Room) -> std::ptrdiff_t {
+            const std::size_t Count =
+                std::min({Room, All.size() - At, std::size_t{Sizes[Turn++ % 4] % 64u + 1}});
+            std::memcpy(Out, All.data() + At, Count);
+            At += Count;
+            return static_cast<std::ptrdiff_t>(Count);
+        },
+        [&](const TRange* Entries, std::size_t Count) {
+            GotEntries.insert(GotEntries.end(), Entries, Entries + Count);
+        },
+        nullptr,
+        [&](std::string_view Line, std::uint64_t Number) {
+            TRange Entry;
+            const TLineKind Kind = ReadRangeLine(Line, Entry);
+            if (Kind == TLineKind::Entry) GotEntries.push_back(Entry);
+            if (Kind == TLineKind::Bad) GotBad.push_back(Number);
+        },
+        [] {});
+    FUZZ_CHECK(EntriesError == 0);
+    FUZZ_CHECK(GotEntries == WantEntries);
+    FUZZ_CHECK(GotBad == WantBad);
     return 0;
 }

@@ -18,7 +18,7 @@ TRangeList ReadInput(TCommandWindow& Window) {
     } EndInput{Window};
     const std::string Text = Window.BeginInput();
     TRangeList List;
-    ReadRangeList(TTextLines(Text), List,
+    ReadRangeText(Text, List,
                   [&](std::size_t LineNumber) { Window.ShowError(LineErrorText(LineNumber)); });
     return List;
 }

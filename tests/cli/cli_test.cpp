@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -28,7 +29,9 @@ struct TRun {
 
 std::string ReadFile(const fs::path& Path) {
     std::ifstream In(Path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+    std::ostringstream Text; // in one copy: megabytes of output read quickly in a debug build
+    Text << In.rdbuf();
+    return Text.str();
 }
 
 void WriteFile(const fs::path& Path, const std::string& Text) {
@@ -68,6 +71,17 @@ protected:
                                     "' && '" ZANTEL_CLI_PATH "' <.stdin >.stdout 2>.stderr " +
                                     Arguments;
         const int Raw = std::system(Command.c_str());
+        TRun Result;
+        Result.Status = WIFEXITED(Raw) ? WEXITSTATUS(Raw) : -1;
+        Result.Out = ReadFile(Dir / ".stdout");
+        Result.Err = ReadFile(Dir / ".stderr");
+        return Result;
+    }
+
+    // Runs a shell command line in the scratch folder, its output and reports kept as Run's.
+    TRun Shell(const std::string& Command) {
+        const int Raw = std::system(
+            ("cd '" + Dir.string() + "' && (" + Command + ") >.stdout 2>.stderr").c_str());
         TRun Result;
         Result.Status = WIFEXITED(Raw) ? WEXITSTATUS(Raw) : -1;
         Result.Out = ReadFile(Dir / ".stdout");
@@ -216,6 +230,63 @@ TEST_F(CliTest, LinesAcrossReadBlocks) {
     EXPECT_EQ(Result.Out, "10.0.0.0 - 10.1.134.159\n10.9.9.9 - 10.9.9.9\n");
     EXPECT_EQ(Result.Err, "big.txt: Erro na linha 100002\n");
     EXPECT_EQ(Result.Status, 1);
+}
+
+TEST_F(CliTest, LargeFilesReadByTwoThreadsReadAsThroughAPipe) {
+    // A file of several MiB is read in two halves at once; a pipe is always read by one thread,
+    // from start to end. Both must give the same result and the same reports, numbered the
+    // same, wherever the rare forms, blank lines, bad lines and a long line fall. "many bad"
+    // holds more bad lines in its second half than that half's reader keeps.
+    const auto Make = [](unsigned BadEvery) {
+        static const char* const Forms[] = {"%s/%u\n", "%s - %s\r\n", "  %s # comentário\n", "\n",
+                                            "%s\n"};
+        std::string Text;
+        Text.reserve(std::size_t{7} << 20);
+        char Quad[16], Line[64];
+        for (unsigned I = 0; Text.size() < (std::size_t{6} << 20); ++I) {
+            std::snprintf(Quad, sizeof Quad, "%u.%u.%u.%u", I % 223 + 1, I % 256, I / 256 % 256,
+                          I * 7 % 256);
+            const unsigned Form = std::min(I % 11, 4u);
+            if (Form == 0)
+                Text.append(Line, static_cast<std::size_t>(std::snprintf(
+                                      Line, sizeof Line, Forms[0], Quad, 16 + I % 17)));
+            else
+                Text.append(Line, static_cast<std::size_t>(
+                                      std::snprintf(Line, sizeof Line, Forms[Form], Quad, Quad)));
+            if (I % BadEvery == 0) Text.append(Quad).append(".x - 1\n");
+            if (I == 300000) Text.append(100000, ' ').append("0x0A.0.0.1\n");
+        }
+        return Text + "10.0.0.300";
+    };
+    for (const auto& [Name, BadEvery] : {std::pair{"few bad", 9973u}, std::pair{"many bad", 7u}}) {
+        SCOPED_TRACE(Name);
+        File("big.txt", Make(BadEvery));
+        for (const std::string Job : {"optimizar", "inverter --cidr"}) {
+            const TRun FromFile = Run(Job + " big.txt");
+            const TRun FromPipe = Shell("cat big.txt | '" ZANTEL_CLI_PATH "' " + Job);
+            EXPECT_EQ(FromFile.Status, 1);
+            EXPECT_EQ(FromFile.Out, FromPipe.Out);
+            std::string Reports; // the pipe's, each after the file's name
+            for (std::size_t At = 0, Break;
+                 (Break = FromPipe.Err.find('\n', At)) != std::string::npos; At = Break + 1)
+                Reports.append("big.txt: ").append(FromPipe.Err, At, Break + 1 - At);
+            EXPECT_EQ(FromFile.Err, Reports);
+            EXPECT_GT(std::count(Reports.begin(), Reports.end(), '\n'), 20);
+        }
+        // Standard input as a file, partly read before: read from where it stands.
+        const TRun Rest = Shell("(read -r Skip; '" ZANTEL_CLI_PATH "' optimizar) <big.txt");
+        const TRun RestPiped = Shell("tail -n +2 big.txt | '" ZANTEL_CLI_PATH "' optimizar");
+        EXPECT_EQ(Rest.Out, RestPiped.Out);
+        EXPECT_EQ(Rest.Err, RestPiped.Err);
+        // contar's line count adds both halves.
+        const TRun Counted = Run("contar --formato csv big.txt");
+        const TRun CountedPiped = Shell("cat big.txt | '" ZANTEL_CLI_PATH "' contar --formato csv");
+        const auto TotalRow = [](const std::string& Csv) {
+            return Csv.substr(Csv.rfind('\n', Csv.size() - 2) + 1);
+        };
+        EXPECT_EQ(TotalRow(Counted.Out), TotalRow(CountedPiped.Out));
+        EXPECT_EQ(Counted.Status, 1);
+    }
 }
 
 TEST_F(CliTest, FailuresExitWithTwoAndPrintNothing) {

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace zantel {
 namespace {
@@ -114,6 +117,55 @@ TEST(OptimizeRangeList, RadixSortUsesEveryBitOfFirst) {
     OptimizeRangeList(List);
     EXPECT_TRUE(IsOptimized(List));
     EXPECT_EQ(List.size(), 4u * 3u * 30u);
+}
+
+// The merge written plainly over a comparison sort, to hold the radix sort against.
+TRangeList MergedByComparisonSort(TRangeList List) {
+    std::sort(List.begin(), List.end(),
+              [](const TRange& A, const TRange& B) { return A.First < B.First; });
+    TRangeList Merged;
+    for (const TRange& Entry : List) {
+        if (!Merged.empty() &&
+            (Merged.back().Last == MaxAddress || Entry.First <= Merged.back().Last + 1))
+            Merged.back().Last = std::max(Merged.back().Last, Entry.Last);
+        else
+            Merged.push_back(Entry);
+    }
+    return Merged;
+}
+
+TEST(OptimizeRangeList, ListsLargerThanTheScratchAreaSplitOnEveryByte) {
+    // Above 65536 entries the sort splits the list in place by a byte before the passes through
+    // the scratch area; uneven buckets (one top byte holding most entries, a bucket split again
+    // on its next byte) and duplicates are where a permutation goes wrong.
+    std::mt19937 Engine(777);
+    const auto Random = [&] { return static_cast<TAddress>(Engine()); };
+    const std::vector<std::pair<const char*, std::function<TAddress()>>> Shapes = {
+        {"uniform", [&] { return Random(); }},
+        {"one top byte", [&] { return 0x0A000000u | (Random() & 0x00FFFFFFu); }},
+        {"two top bytes, skewed",
+         [&] { return (Random() % 10 == 0 ? 0xFF000000u : 0x01000000u) | (Random() & 0xFFFFFFu); }},
+        {"few values", [&] { return Random() % 64 * 0x01010101u; }},
+        {"one /16", [&] { return 0xC0A80000u | (Random() & 0xFFFFu); }},
+    };
+    for (const auto& [Name, First] : Shapes) {
+        SCOPED_TRACE(Name);
+        TRangeList List(300000);
+        for (TRange& Entry : List) {
+            Entry.First = First();
+            const TAddress Span = Random() % 4 == 0 ? Random() % 1024 : 0;
+            Entry.Last = Entry.First > MaxAddress - Span ? MaxAddress : Entry.First + Span;
+        }
+        const TRangeList Expected = MergedByComparisonSort(List);
+        // The same entries in descending order, the order a list written from the top has.
+        TRangeList Descending = List;
+        std::sort(Descending.begin(), Descending.end(),
+                  [](const TRange& A, const TRange& B) { return B.First < A.First; });
+        OptimizeRangeList(List);
+        EXPECT_EQ(List, Expected);
+        OptimizeRangeList(Descending);
+        EXPECT_EQ(Descending, Expected);
+    }
 }
 
 struct Optimise6Case {

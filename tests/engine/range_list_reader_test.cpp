@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,47 @@ struct TextCase {
     std::string Text;
     std::vector<std::string> Lines;
 };
+
+TEST(ReadRangeText, ReadsAsTheListOfItsLines) {
+    // Common lines read a batch at a time, the rest by the full rules, in every order and at
+    // the batch's edge: the same entries and reports as reading line by line.
+    const std::vector<std::string> Forms = {"10.0.0.1",
+                                            "10.0.0.0/8",
+                                            "1.2.3.4 - 1.2.3.9",
+                                            "1.2.3.4-1.2.3.9",
+                                            "",
+                                            " 10.0.0.1 # x",
+                                            "0x0A.0.0.1",
+                                            "1.2.3.4/33",
+                                            "9.9.9.9 - 1.1.1.1",
+                                            "2001:db8::1",
+                                            "255.255.255.255/32",
+                                            "1.2.3.4 -  1.2.3.5",
+                                            "#",
+                                            "1.2.3.256",
+                                            "\r",
+                                            "001.002.003.004/08"};
+    std::mt19937 Engine(99);
+    for (const bool CrLf : {false, true}) {
+        for (const bool LastBreak : {false, true}) {
+            std::string Text;
+            for (unsigned I = 0; I < 3000; ++I)
+                Text += Forms[Engine() % 4 ? Engine() % 4 : Engine() % Forms.size()] +
+                        (CrLf ? "\r\n" : "\n");
+            Text += "7.7.7.7\r";
+            if (LastBreak) Text += "\n";
+            TRangeList Expected, Got;
+            std::vector<std::size_t> ExpectedBad, GotBad;
+            ReadRangeList(TTextLines(Text), Expected,
+                          [&](std::size_t Line) { ExpectedBad.push_back(Line); });
+            ReadRangeText(Text, Got, [&](std::size_t Line) { GotBad.push_back(Line); });
+            EXPECT_EQ(Got, Expected);
+            EXPECT_EQ(GotBad, ExpectedBad);
+            EXPECT_GT(Expected.size(), 2000u);
+            EXPECT_GT(ExpectedBad.size(), 10u);
+        }
+    }
+}
 
 TEST(TTextLines, SplitsLfAndCrLfWithoutCopying) {
     const TextCase Cases[] = {

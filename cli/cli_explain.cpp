@@ -1,0 +1,568 @@
+#include "cli_explain.h"
+
+#include "address_text.h"
+#include "cli_input.h"
+#include "range_list_count.h"
+#include "range_list_cover.h"
+#include "range_list_reader.h"
+#include "special_purpose_ranges.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <string_view>
+#include <type_traits>
+#include <unistd.h>
+
+namespace zantel::cli {
+
+namespace {
+
+constexpr std::size_t ReadBlockSize = std::size_t{1} << 18;
+
+enum TNote : unsigned { NoteHostBits = 1, NoteReserved = 2 };
+
+// Where a line is, in 8 bytes: its input's index, its number and the notes read with it.
+class TPlace {
+public:
+    TPlace(std::uint64_t File, std::uint64_t Line, unsigned Notes) noexcept
+        : Packed(File << FileShift | Line << 2 | Notes) {}
+
+    std::size_t File() const noexcept { return static_cast<std::size_t>(Packed >> FileShift); }
+    std::uint64_t Line() const noexcept { return (Packed & LineMask) >> 2; }
+    unsigned Notes() const noexcept { return static_cast<unsigned>(Packed & 3); }
+    // Input order: by input, then by line.
+    std::uint64_t Order() const noexcept { return Packed >> 2; }
+
+private:
+    static constexpr unsigned FileShift = 46; // 2^44 lines an input, 2^18 inputs
+    static constexpr std::uint64_t LineMask = (std::uint64_t{1} << FileShift) - 1;
+    std::uint64_t Packed;
+};
+
+constexpr std::uint64_t MaxLines = std::uint64_t{1} << 44;
+constexpr std::size_t MaxInputs = std::size_t{1} << 18;
+// The cover numbers a family's entries in 32 bits.
+constexpr std::size_t MaxEntries = TRangeCover<TAddress>::Several - 1;
+
+// The lines of one family that hold an entry, and the cover found for them.
+template <class TAddr> struct TFamilyLines {
+    std::vector<TBasicRange<TAddr>> Entries;
+    std::vector<TPlace> Places; // Places[I] is where Entries[I] was read
+    TRangeCover<TAddr> Cover;
+};
+
+struct TExplained {
+    std::vector<std::string> Names; // as shown, escaped: "" for standard input
+    TFamilyLines<TAddress> V4;
+    TFamilyLines<TAddress6> V6;
+    std::vector<TPlace> Bad;
+    std::uint64_t Lines = 0;
+};
+
+// True when Line, read as a prefix block whose block starts at First, names an address inside
+// the block other than its first: "10.1.2.3/24".
+template <class TAddr> bool HasHostBits(std::string_view Line, const TAddr& First) {
+    Line = Line.substr(0, Line.find('#'));
+    const std::size_t Slash = Line.find('/');
+    if (Slash == std::string_view::npos) return false;
+    std::size_t Start = 0;
+    while (Start < Slash && static_cast<unsigned char>(Line[Start]) <= 32)
+        ++Start;
+    TAddr Address;
+    return TryStrToAddr(Line.substr(Start, Slash - Start), Address) && Address != First;
+}
+
+template <class TAddr>
+bool TouchesReserved(const TBasicRange<TAddr>& Entry,
+                     const std::vector<TBasicRange<TAddr>>& Reserved) {
+    // The first reserved range that does not end before Entry starts.
+    const auto It =
+        std::lower_bound(Reserved.begin(), Reserved.end(), Entry.First,
+                         [](const TBasicRange<TAddr>& R, const TAddr& A) { return R.Last < A; });
+    return It != Reserved.end() && It->First <= Entry.Last;
+}
+
+// Opens an input; standard input is copied to a temporary file first when it must be read
+// twice. Returns the descriptor and whether it is the caller's to close.
+int OpenInput(const std::string& FileName, bool Twice) {
+    if (FileName != "-") {
+        const int Fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
+        if (Fd < 0) ThrowFileError(FileName, errno);
+        return Fd;
+    }
+    if (!Twice) return STDIN_FILENO;
+    std::FILE* Copy = std::tmpfile();
+    if (Copy == nullptr) ThrowFileError("ficheiro temporário", errno);
+    const int Fd = ::dup(::fileno(Copy));
+    std::fclose(Copy); // the copy lives on through Fd; it has no name to leave behind
+    if (Fd < 0) ThrowFileError("ficheiro temporário", errno);
+    std::vector<char> Block(ReadBlockSize);
+    for (;;) {
+        const ssize_t Count = ::read(STDIN_FILENO, Block.data(), Block.size());
+        if (Count < 0 && errno == EINTR) continue;
+        if (Count < 0) {
+            const int Error = errno;
+            ::close(Fd);
+            ThrowFileError("entrada padrão", Error);
+        }
+        if (Count == 0) break;
+        for (ssize_t Done = 0; Done < Count;) {
+            const ssize_t Written =
+                ::write(Fd, Block.data() + Done, static_cast<std::size_t>(Count - Done));
+            if (Written < 0 && errno == EINTR) continue;
+            if (Written <= 0) {
+                const int Error = Written < 0 ? errno : ENOSPC;
+                ::close(Fd);
+                ThrowFileError("ficheiro temporário", Error);
+            }
+            Done += Written;
+        }
+    }
+    ::lseek(Fd, 0, SEEK_SET);
+    return Fd;
+}
+
+void ReadInput(int Fd, const std::string& FileName, std::size_t FileIndex, TLineReader& Reader,
+               TExplained& Lines) {
+    std::uint64_t Count = 0;
+    const int Error = Reader.ReadLines(
+        Fd,
+        [&](std::string_view Line, std::uint64_t Number) {
+            Count = Number;
+            if (Number >= MaxLines) return;
+            TRange Entry4;
+            TRange6 Entry6;
+            if (Lines.V4.Entries.size() >= MaxEntries || Lines.V6.Entries.size() >= MaxEntries)
+                throw ECliFailure(TExitStatus::Failure, "demasiados itens para explicar");
+            switch (ReadRangeLine46(Line, Entry4, Entry6)) {
+            case TLineKind46::Entry4:
+                Lines.V4.Entries.push_back(Entry4);
+                Lines.V4.Places.emplace_back(FileIndex, Number,
+                                             HasHostBits(Line, Entry4.First) ? NoteHostBits : 0u);
+                break;
+            case TLineKind46::Entry6:
+                Lines.V6.Entries.push_back(Entry6);
+                Lines.V6.Places.emplace_back(FileIndex, Number,
+                                             HasHostBits(Line, Entry6.First) ? NoteHostBits : 0u);
+                break;
+            case TLineKind46::Bad:
+                Lines.Bad.emplace_back(FileIndex, Number, 0u);
+                break;
+            case TLineKind46::Blank:
+                break;
+            }
+        },
+        [] {});
+    if (Error != 0) ThrowFileError(FileName == "-" ? "entrada padrão" : FileName, Error);
+    if (Count >= MaxLines) ThrowFileError(FileName == "-" ? "entrada padrão" : FileName, EFBIG);
+    Lines.Lines += Count;
+}
+
+// Writes Value in decimal.
+void AppendNumber(TOutputBuffer& Out, std::uint64_t Value) {
+    char Text[20];
+    Out.Append(std::string_view(
+        Text, static_cast<std::size_t>(std::to_chars(Text, Text + sizeof Text, Value).ptr - Text)));
+}
+
+template <class TAddr> void AppendAddress(TOutputBuffer& Out, const TAddr& Address) {
+    Out.Commit(WriteAddr(Address, Out.Reserve(MaxAddrTextLengthOf<TAddr>)));
+}
+
+// A text as a CSV field: quoted when it holds a comma, a quote or a line break.
+void AppendCsvField(TOutputBuffer& Out, std::string_view Text) {
+    if (Text.find_first_of(",\"\r\n") == std::string_view::npos) return Out.Append(Text);
+    Out.Append("\"");
+    for (char C : Text) {
+        if (C == '"') Out.Append("\"");
+        Out.Append(std::string_view(&C, 1));
+    }
+    Out.Append("\"");
+}
+
+// A text as a JSON string, control characters escaped.
+void AppendJsonString(TOutputBuffer& Out, std::string_view Text) {
+    Out.Append("\"");
+    for (char C : Text) {
+        const auto Code = static_cast<unsigned char>(C);
+        if (C == '"' || C == '\\') {
+            const char Escaped[2] = {'\\', C};
+            Out.Append(std::string_view(Escaped, 2));
+        } else if (Code < 0x20 || Code == 0x7F) {
+            static constexpr char Hex[] = "0123456789abcdef";
+            const char Escaped[6] = {'\\', 'u', '0', '0', Hex[Code >> 4], Hex[Code & 15]};
+            Out.Append(std::string_view(Escaped, 6));
+        } else {
+            Out.Append(std::string_view(&C, 1));
+        }
+    }
+    Out.Append("\"");
+}
+
+// What one record says.
+struct TRecord {
+    TPlace Place;
+    enum { Needed, Redundant, Bad } State;
+    const TPlace* Keeper = nullptr; // for a redundant line held wholly by one kept line
+    bool Six = false;               // the entry's family: IPv6, else IPv4
+    std::size_t Index = 0;          // the entry's index in its family's lines
+    unsigned Notes = 0;
+};
+
+const char* StateName(const TRecord& Record) {
+    switch (Record.State) {
+    case TRecord::Needed:
+        return "util";
+    case TRecord::Redundant:
+        return "redundante";
+    case TRecord::Bad:
+        break;
+    }
+    return "erro";
+}
+
+class TReportWriter {
+public:
+    TReportWriter(const TExplained& ALines, TReportFormat AFormat, TOutputBuffer& AOut)
+        : Lines(ALines), Format(AFormat), Out(AOut) {}
+
+    void Begin() {
+        if (Format == TReportFormat::Csv)
+            Out.Append("file,line,state,covered_by_file,covered_by_line,entry_first,entry_last,"
+                       "result_first,result_last,notes\n");
+        else if (Format == TReportFormat::Json)
+            Out.Append("{\"records\": [");
+    }
+
+    void Write(const TRecord& Record) {
+        switch (Format) {
+        case TReportFormat::Text:
+            return WriteText(Record);
+        case TReportFormat::Csv:
+            return WriteCsv(Record);
+        case TReportFormat::Json:
+            return WriteJson(Record);
+        }
+    }
+
+    void End(std::uint64_t Needed, std::uint64_t Redundant) {
+        const std::string Addresses4 = CountAddresses(Lines.V4.Cover.Ranges()).ToString();
+        const std::string Addresses6 = CountAddresses(Lines.V6.Cover.Ranges()).ToString();
+        switch (Format) {
+        case TReportFormat::Text:
+            Out.Append("linhas: ");
+            AppendNumber(Out, Lines.Lines);
+            Out.Append("; com erro: ");
+            AppendNumber(Out, Lines.Bad.size());
+            Out.Append("; úteis: ");
+            AppendNumber(Out, Needed);
+            Out.Append("; redundantes: ");
+            AppendNumber(Out, Redundant);
+            Out.Append("; endereços IPv4: ");
+            Out.Append(Addresses4);
+            Out.Append("; endereços IPv6: ");
+            Out.Append(Addresses6);
+            Out.Append("\n");
+            break;
+        case TReportFormat::Csv:
+            break;
+        case TReportFormat::Json:
+            Out.Append(First ? "],\n" : "\n],\n");
+            Out.Append("\"summary\": {\"lines\": ");
+            AppendNumber(Out, Lines.Lines);
+            Out.Append(", \"bad\": ");
+            AppendNumber(Out, Lines.Bad.size());
+            Out.Append(", \"needed\": ");
+            AppendNumber(Out, Needed);
+            Out.Append(", \"redundant\": ");
+            AppendNumber(Out, Redundant);
+            Out.Append(", \"addresses_ipv4\": \"");
+            Out.Append(Addresses4);
+            Out.Append("\", \"addresses_ipv6\": \"");
+            Out.Append(Addresses6);
+            Out.Append("\"}}\n");
+            break;
+        }
+    }
+
+private:
+    const std::string& Name(const TPlace& Place) const { return Lines.Names[Place.File()]; }
+
+    // Calls F(Entry, Run) with the record's entry and the range of the result that holds it.
+    template <class TF> void WithRanges(const TRecord& Record, TF&& F) const {
+        if (Record.Six)
+            F(Lines.V6.Entries[Record.Index], Lines.V6.Cover.Run(Record.Index));
+        else
+            F(Lines.V4.Entries[Record.Index], Lines.V4.Cover.Run(Record.Index));
+    }
+
+    void WriteText(const TRecord& Record) {
+        if (!Name(Record.Place).empty()) {
+            Out.Append(Name(Record.Place));
+            Out.Append(": ");
+        }
+        Out.Append("linha ");
+        AppendNumber(Out, Record.Place.Line());
+        Out.Append(": ");
+        Out.Append(StateName(Record));
+        if (Record.State == TRecord::Bad) return Out.Append("\n");
+        if (Record.State == TRecord::Redundant) {
+            Out.Append(", coberta por ");
+            if (Record.Keeper == nullptr) {
+                Out.Append("várias");
+            } else {
+                if (Record.Keeper->File() != Record.Place.File()) {
+                    Out.Append(Name(*Record.Keeper).empty() ? "entrada padrão"
+                                                            : Name(*Record.Keeper));
+                    Out.Append(", ");
+                }
+                Out.Append("linha ");
+                AppendNumber(Out, Record.Keeper->Line());
+            }
+        }
+        Out.Append("; intervalo ");
+        WithRanges(Record, [&](const auto&, const auto& Run) {
+            using TAddr = std::decay_t<decltype(Run.First)>;
+            Out.Commit(WriteRangeLine(Run, Out.Reserve(MaxRangeLineLengthOf<TAddr>)) - 1);
+        });
+        if (Record.Notes != 0) {
+            Out.Append("; notas:");
+            if (Record.Notes & NoteHostBits) Out.Append(" bits_de_host");
+            if (Record.Notes & NoteReserved) Out.Append(" reservada");
+        }
+        Out.Append("\n");
+    }
+
+    void WriteCsv(const TRecord& Record) {
+        AppendCsvField(Out, Name(Record.Place).empty() ? "-" : Name(Record.Place));
+        Out.Append(",");
+        AppendNumber(Out, Record.Place.Line());
+        Out.Append(",");
+        Out.Append(StateName(Record));
+        Out.Append(",");
+        if (Record.State == TRecord::Redundant) {
+            if (Record.Keeper == nullptr) {
+                Out.Append(",várias");
+            } else {
+                AppendCsvField(Out, Name(*Record.Keeper).empty() ? "-" : Name(*Record.Keeper));
+                Out.Append(",");
+                AppendNumber(Out, Record.Keeper->Line());
+            }
+        } else {
+            Out.Append(",");
+        }
+        if (Record.State == TRecord::Bad) return Out.Append(",,,,,\n");
+        WithRanges(Record, [&](const auto& Entry, const auto& Run) {
+            for (const auto& Address : {Entry.First, Entry.Last, Run.First, Run.Last}) {
+                Out.Append(",");
+                AppendAddress(Out, Address);
+            }
+        });
+        Out.Append(",");
+        if (Record.Notes & NoteHostBits)
+            Out.Append(Record.Notes & NoteReserved ? "bits_de_host " : "bits_de_host");
+        if (Record.Notes & NoteReserved) Out.Append("reservada");
+        Out.Append("\n");
+    }
+
+    void WriteJson(const TRecord& Record) {
+        Out.Append(First ? "\n" : ",\n");
+        First = false;
+        Out.Append("{\"file\": ");
+        AppendJsonString(Out, Name(Record.Place).empty() ? "-" : Name(Record.Place));
+        Out.Append(", \"line\": ");
+        AppendNumber(Out, Record.Place.Line());
+        Out.Append(", \"state\": \"");
+        Out.Append(StateName(Record));
+        Out.Append("\"");
+        if (Record.State == TRecord::Bad) return Out.Append("}");
+        if (Record.State == TRecord::Redundant) {
+            Out.Append(", \"covered_by\": ");
+            if (Record.Keeper == nullptr) {
+                Out.Append("\"várias\"");
+            } else {
+                Out.Append("{\"file\": ");
+                AppendJsonString(Out, Name(*Record.Keeper).empty() ? "-" : Name(*Record.Keeper));
+                Out.Append(", \"line\": ");
+                AppendNumber(Out, Record.Keeper->Line());
+                Out.Append("}");
+            }
+        }
+        const char* const Keys[] = {", \"entry_first\": \"", ", \"entry_last\": \"",
+                                    ", \"result_first\": \"", ", \"result_last\": \""};
+        WithRanges(Record, [&](const auto& Entry, const auto& Run) {
+            const auto Values = {Entry.First, Entry.Last, Run.First, Run.Last};
+            const char* const* Key = Keys;
+            for (const auto& Address : Values) {
+                Out.Append(*Key++);
+                AppendAddress(Out, Address);
+                Out.Append("\"");
+            }
+        });
+        Out.Append(", \"notes\": [");
+        if (Record.Notes & NoteHostBits) Out.Append("\"bits_de_host\"");
+        if (Record.Notes == (NoteHostBits | NoteReserved)) Out.Append(", ");
+        if (Record.Notes & NoteReserved) Out.Append("\"reservada\"");
+        Out.Append("]}");
+    }
+
+    const TExplained& Lines;
+    TReportFormat Format;
+    TOutputBuffer& Out;
+    bool First = true;
+};
+
+template <class TAddr>
+TRecord MakeRecord(const TFamilyLines<TAddr>& Family, std::size_t I, bool Six) {
+    const TRangeCover<TAddr>& Cover = Family.Cover;
+    // The result's ranges are met in input order, at random: asking for the one a few records
+    // on while this one is written hides most of the wait for memory (on 1M lines,
+    // 0.23 s of processor time down to 0.17 s).
+    constexpr std::size_t Ahead = 16;
+    if (I + Ahead < Cover.size()) __builtin_prefetch(&Cover.Ranges()[Cover.RunIndex(I + Ahead)]);
+    TRecord Record{Family.Places[I], Cover.Kept(I) ? TRecord::Needed : TRecord::Redundant};
+    if (!Cover.Kept(I) && Cover.Keeper(I) != Cover.Several)
+        Record.Keeper = &Family.Places[Cover.Keeper(I)];
+    Record.Six = Six;
+    Record.Index = I;
+    Record.Notes = Family.Places[I].Notes();
+    if (TouchesReserved(Family.Entries[I], SpecialPurposeRanges<TAddr>()))
+        Record.Notes |= NoteReserved;
+    return Record;
+}
+
+// Calls OnRecord for each entry and bad line, in input order.
+template <class TOnRecord> void ForEachRecord(const TExplained& Lines, TOnRecord&& OnRecord) {
+    constexpr std::uint64_t End = ~std::uint64_t{0};
+    const auto OrderAt = [&](const std::vector<TPlace>& Places, std::size_t I) {
+        return I < Places.size() ? Places[I].Order() : End;
+    };
+    std::size_t I4 = 0, I6 = 0, IBad = 0;
+    for (;;) {
+        const std::uint64_t Order4 = OrderAt(Lines.V4.Places, I4);
+        const std::uint64_t Order6 = OrderAt(Lines.V6.Places, I6);
+        const std::uint64_t OrderBad = OrderAt(Lines.Bad, IBad);
+        if (OrderBad < Order4 && OrderBad < Order6)
+            OnRecord(TRecord{Lines.Bad[IBad++], TRecord::Bad});
+        else if (Order4 < Order6)
+            OnRecord(MakeRecord(Lines.V4, I4++, false));
+        else if (Order6 != End)
+            OnRecord(MakeRecord(Lines.V6, I6++, true));
+        else
+            break;
+    }
+}
+
+// Copies the input at Fd to Out line by line, each line as it was, line break included, but
+// for the lines of Records that can go: commented out with their reason, or dropped.
+void WriteCleaned(int Fd, const std::vector<TRecord>& Changes, bool Remove, TOutputBuffer& Out,
+                  const std::string& FileName) {
+    std::vector<char> Block(ReadBlockSize);
+    std::uint64_t Line = 1;
+    std::size_t Next = 0; // the next change
+    bool AtLineStart = true, Dropping = false, AtStart = true;
+    for (;;) {
+        ssize_t Count = ::read(Fd, Block.data(), Block.size());
+        if (Count < 0 && errno == EINTR) continue;
+        if (Count < 0) ThrowFileError(FileName, errno);
+        if (Count == 0) break;
+        std::string_view Text(Block.data(), static_cast<std::size_t>(Count));
+        if (AtStart) { // the byte-order mark stays where it is, ahead of any comment
+            AtStart = false;
+            if (Text.starts_with("\xEF\xBB\xBF")) {
+                Out.Append(Text.substr(0, 3));
+                Text.remove_prefix(3);
+            }
+        }
+        while (!Text.empty()) {
+            if (AtLineStart) {
+                AtLineStart = false;
+                Dropping = false;
+                if (Next < Changes.size() && Changes[Next].Place.Line() == Line) {
+                    const TRecord& Change = Changes[Next++];
+                    if (Remove) {
+                        Dropping = true;
+                    } else if (Change.State == TRecord::Bad) {
+                        Out.Append("# erro: ");
+                    } else if (Change.Keeper == nullptr) {
+                        Out.Append("# redundante (coberta por várias linhas): ");
+                    } else {
+                        Out.Append("# redundante (coberta por linha ");
+                        AppendNumber(Out, Change.Keeper->Line());
+                        Out.Append("): ");
+                    }
+                }
+            }
+            const std::size_t Break = Text.find('\n');
+            const std::size_t Length = Break == std::string_view::npos ? Text.size() : Break + 1;
+            if (!Dropping) Out.Append(Text.substr(0, Length));
+            Text.remove_prefix(Length);
+            if (Break != std::string_view::npos) {
+                AtLineStart = true;
+                ++Line;
+            }
+        }
+    }
+}
+
+} // namespace
+
+TExitStatus RunExplain(const TExplainRequest& Request, TOutputBuffer& Out) {
+    std::vector<std::string> Files = Request.Files;
+    if (Files.empty()) Files.push_back("-");
+    if (Request.Clean && Files.size() != 1) ThrowUsageError("explicar --limpar lê um só ficheiro");
+    if (Files.size() > MaxInputs) ThrowUsageError("demasiados ficheiros");
+
+    TExplained Lines;
+    TLineReader Reader(ReadBlockSize);
+    int CleanFd = -1;
+    for (std::size_t F = 0; F < Files.size(); ++F) {
+        Lines.Names.push_back(Files[F] == "-" ? std::string() : EscapeName(Files[F]));
+        const int Fd = OpenInput(Files[F], Request.Clean);
+        try {
+            ReadInput(Fd, Files[F], F, Reader, Lines);
+        } catch (...) {
+            if (Fd != STDIN_FILENO) ::close(Fd);
+            throw;
+        }
+        if (Request.Clean)
+            CleanFd = Fd;
+        else if (Fd != STDIN_FILENO)
+            ::close(Fd);
+    }
+    Lines.V4.Cover = FindRangeCover(Lines.V4.Entries);
+    Lines.V6.Cover = FindRangeCover(Lines.V6.Entries);
+
+    std::uint64_t Needed = 0, Redundant = 0;
+    if (Request.Clean) {
+        std::vector<TRecord> Changes;
+        ForEachRecord(Lines, [&](const TRecord& Record) {
+            if (Record.State != TRecord::Needed) Changes.push_back(Record);
+        });
+        try {
+            if (::lseek(CleanFd, 0, SEEK_SET) != 0) ThrowFileError(Files[0], errno);
+            WriteCleaned(CleanFd, Changes, Request.Remove, Out, Files[0]);
+        } catch (...) {
+            ::close(CleanFd);
+            throw;
+        }
+        ::close(CleanFd);
+    } else {
+        TReportWriter Writer(Lines, Request.Format, Out);
+        Writer.Begin();
+        ForEachRecord(Lines, [&](const TRecord& Record) {
+            Needed += Record.State == TRecord::Needed;
+            Redundant += Record.State == TRecord::Redundant;
+            Writer.Write(Record);
+        });
+        Writer.End(Needed, Redundant);
+    }
+    return Lines.Bad.empty() ? TExitStatus::Success : TExitStatus::BadLines;
+}
+
+} // namespace zantel::cli

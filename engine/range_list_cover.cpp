@@ -1,0 +1,181 @@
+#include "range_list_cover.h"
+
+#include <algorithm>
+#include <array>
+#include <stdexcept>
+#include <utility>
+
+namespace zantel {
+
+namespace {
+
+// Asks for the memory at Address ahead of its use; a hint only.
+inline void Prefetch(const void* Address) noexcept {
+#if defined(__GNUC__)
+    __builtin_prefetch(Address);
+#else
+    (void)Address;
+#endif
+}
+
+// How far ahead of the sweep the entry read through its index is asked for.
+constexpr std::size_t Ahead = 16;
+
+// The entries in the sweep's order, by First, the earlier entry first among equal starts.
+template <class TAddr> class TSortedEntries;
+
+// IPv4: one 64-bit key per entry, First above its index, so the order takes 8 bytes an entry
+// (and 8 more while it is sorted); the sweep reads each entry's Last through the index, asked
+// for Ahead entries early. On 1M lines this took the explain report from 63 to 55 MB and the
+// cover from about 180 ms (std::sort of indices, read through them) to 45 ms.
+template <> class TSortedEntries<TAddress> {
+public:
+    explicit TSortedEntries(const std::vector<TRange>& AEntries)
+        : Entries(AEntries), Keys(AEntries.size()) {
+        for (std::size_t I = 0; I < Keys.size(); ++I)
+            Keys[I] = std::uint64_t{Entries[I].First} << 32 | I;
+        if (std::is_sorted(Keys.begin(), Keys.end())) return;
+        // Two stable counting passes over First's halves, low half first; the keys come in
+        // index order, so equal starts keep it.
+        std::vector<std::uint64_t> Scratch(Keys.size());
+        for (const unsigned Shift : {32u, 48u}) {
+            std::vector<std::size_t> Offsets(std::size_t{1} << 16);
+            for (const std::uint64_t Key : Keys)
+                ++Offsets[Key >> Shift & 0xFFFF];
+            std::size_t Offset = 0;
+            for (std::size_t& O : Offsets)
+                Offset += std::exchange(O, Offset);
+            for (const std::uint64_t Key : Keys)
+                Scratch[Offsets[Key >> Shift & 0xFFFF]++] = Key;
+            Keys.swap(Scratch);
+        }
+    }
+
+    std::size_t size() const noexcept { return Keys.size(); }
+    std::uint32_t Index(std::size_t P) const noexcept {
+        return static_cast<std::uint32_t>(Keys[P]);
+    }
+    TAddress First(std::size_t P) const noexcept { return static_cast<TAddress>(Keys[P] >> 32); }
+    TAddress Last(std::size_t P) const noexcept {
+        if (P + Ahead < Keys.size()) Prefetch(&Entries[Index(P + Ahead)]);
+        return Entries[Index(P)].Last;
+    }
+
+private:
+    const std::vector<TRange>& Entries;
+    std::vector<std::uint64_t> Keys;
+};
+
+// IPv6: entries copied with their indices and sorted by comparison.
+template <> class TSortedEntries<TAddress6> {
+public:
+    explicit TSortedEntries(const std::vector<TRange6>& Entries) : Sorted(Entries.size()) {
+        for (std::size_t I = 0; I < Sorted.size(); ++I)
+            Sorted[I] = {Entries[I], static_cast<std::uint32_t>(I)};
+        const auto Before = [](const TEntry& A, const TEntry& B) {
+            return A.Range.First < B.Range.First ||
+                   (A.Range.First == B.Range.First && A.Index < B.Index);
+        };
+        if (!std::is_sorted(Sorted.begin(), Sorted.end(), Before))
+            std::sort(Sorted.begin(), Sorted.end(), Before);
+    }
+
+    std::size_t size() const noexcept { return Sorted.size(); }
+    std::uint32_t Index(std::size_t P) const noexcept { return Sorted[P].Index; }
+    TAddress6 First(std::size_t P) const noexcept { return Sorted[P].Range.First; }
+    TAddress6 Last(std::size_t P) const noexcept { return Sorted[P].Range.Last; }
+
+private:
+    struct TEntry {
+        TRange6 Range;
+        std::uint32_t Index;
+    };
+    std::vector<TEntry> Sorted;
+};
+
+} // namespace
+
+template <class TAddr>
+TRangeCover<TAddr> FindRangeCover(const std::vector<TBasicRange<TAddr>>& Entries) {
+    using TCover = TRangeCover<TAddr>;
+    const std::size_t Count = Entries.size();
+    if (Count >= TCover::Several) throw std::length_error("FindRangeCover: too many entries");
+    TCover Cover;
+    const TSortedEntries<TAddr> Sorted(Entries);
+    Cover.Findings.assign(Count, {static_cast<std::uint32_t>(TCover::Several), 0});
+
+    // Room for the most ranges there can be, so that the union is not copied as it grows:
+    // address space only, as pages are taken when written (on 1M lines, 4 MB less at the peak).
+    Cover.Union.reserve(Count);
+    std::size_t P = 0;
+    while (P < Count) {
+        const auto Run = static_cast<std::uint32_t>(Cover.Union.size());
+        const TAddr RunFirst = Sorted.First(P);
+        TAddr Next = RunFirst; // the first address of the run not yet covered
+        bool AtTop = false;    // covered up to the last address of the space
+        for (;;) {
+            // Every entry starting no later than Next lies in this run; the one of them that
+            // reaches furthest is the greedy choice, the earliest on a tie. Entries met in
+            // earlier steps end before Next and cannot be it.
+            bool Found = false;
+            std::uint32_t Best = 0;
+            TAddr BestLast{};
+            for (; P < Count && (AtTop || Sorted.First(P) <= Next); ++P) {
+                const std::uint32_t Index = Sorted.Index(P);
+                const TAddr Last = Sorted.Last(P);
+                Cover.Findings[Index].Run = Run;
+                if (!Found || Last > BestLast || (Last == BestLast && Index < Best)) {
+                    Found = true;
+                    Best = Index;
+                    BestLast = Last;
+                }
+            }
+            if (!AtTop && Found && BestLast >= Next) {
+                Cover.Findings[Best].Keeper = Best;
+                if (BestLast == TAddressSpace<TAddr>::Max)
+                    AtTop = true;
+                else
+                    Next = NextAddress(BestLast);
+                continue;
+            }
+            // Next > RunFirst here: the run's first choice covers RunFirst.
+            Cover.Union.push_back(
+                {RunFirst, AtTop ? TAddressSpace<TAddr>::Max : PreviousAddress(Next)});
+            break;
+        }
+    }
+
+    // A redundant entry's keeper: in the sweep's order both ends of the kept entries grow
+    // strictly, and no address lies in more than two kept entries (the choice after next
+    // starts past the end of this one). So only the last two kept entries that start no later
+    // than the entry can hold it wholly. The entries are walked by equal starts, a kept one
+    // among them noted before the others are judged.
+    constexpr auto NoHolder = static_cast<std::uint32_t>(TCover::Several);
+    std::uint32_t Holders[2] = {NoHolder, NoHolder}; // the last kept entry first
+    for (std::size_t Q = 0; Q < Count;) {
+        const TAddr First = Sorted.First(Q);
+        std::size_t End = Q;
+        for (; End < Count && Sorted.First(End) == First; ++End) {
+            const std::uint32_t Index = Sorted.Index(End);
+            if (Cover.Findings[Index].Keeper == Index) {
+                Holders[1] = Holders[0];
+                Holders[0] = Index;
+            }
+        }
+        for (; Q < End; ++Q) {
+            const std::uint32_t Index = Sorted.Index(Q);
+            auto& Finding = Cover.Findings[Index];
+            if (Finding.Keeper == Index) continue;
+            const TAddr Last = Sorted.Last(Q);
+            for (const std::uint32_t Holder : Holders)
+                if (Holder != NoHolder && Entries[Holder].Last >= Last)
+                    Finding.Keeper = std::min(Finding.Keeper, Holder);
+        }
+    }
+    return Cover;
+}
+
+template TRangeCover<TAddress> FindRangeCover(const std::vector<TRange>&);
+template TRangeCover<TAddress6> FindRangeCover(const std::vector<TRange6>&);
+
+} // namespace zantel
