@@ -16,72 +16,115 @@ namespace zantel::cli {
 
 namespace {
 
-// One input read and optimised on its own.
+// One input read, each family optimised on its own.
 struct TInput {
-    TRangeList List;
+    TRangeList List4;
+    TRangeList6 List6;
     TInputSummary Summary;
-    std::uint64_t Entries = 0;
+    std::uint64_t Entries4 = 0;
+    std::uint64_t Entries6 = 0;
 };
 
 TInput ReadOptimised(const TInputReader& ReadInput, const std::string& FileName) {
     TInput Input;
-    Input.Summary = ReadInput(FileName, Input.List);
-    Input.Entries = Input.List.size();
-    OptimizeRangeList(Input.List);
+    Input.Summary = ReadInput(FileName, Input.List4, Input.List6);
+    Input.Entries4 = Input.List4.size();
+    Input.Entries6 = Input.List6.size();
+    OptimizeRangeList(Input.List4);
+    OptimizeRangeList(Input.List6);
     return Input;
 }
 
-void LeaveOutReserved(const TCliOptions& Options, TRangeList& List) {
-    if (Options.ExcludeReserved) SubtractRangeList(List, SpecialPurposeRanges<TAddress>());
+template <class TAddr>
+void LeaveOutReserved(const TCliOptions& Options, std::vector<TBasicRange<TAddr>>& List) {
+    if (Options.ExcludeReserved) SubtractRangeList(List, SpecialPurposeRanges<TAddr>());
 }
 
-// Writes the result of a command that gives one list.
-TCommandResult Finish(const TCliOptions& Options, TRangeList& Result, std::uint64_t BadLines,
-                      TOutputBuffer& Out) {
-    LeaveOutReserved(Options, Result);
-    if (Options.ErrorIfEmpty && Result.empty()) return {TExitStatus::EmptyResult, false};
-    WriteRangeList(Result, Options.Format, Options.SetName, Out);
+// The families a result is about, and so the sets the firewall formats write: each family with
+// an entry in some input; with none, the one family -6 asks for, else IPv4, as an IPv4 list
+// that came out empty. The names depend on the options alone, never on the input, so that a
+// scheduled job always fills the same sets.
+TSetNames SetNamesFor(const TCliOptions& Options, bool Has4, bool Has6) {
+    TSetNames Sets;
+    Sets.Has6 = Has6 || Options.Families == TFamilies::Only6;
+    Sets.Has4 = Has4 || !Sets.Has6;
+    Sets.Name4 = Options.SetName;
+    Sets.Name6 =
+        Options.Families == TFamilies::Only6 ? Options.SetName : Options.SetName + Ipv6SetSuffix;
+    const bool Firewall =
+        Options.Format == TOutputFormat::Ipset || Options.Format == TOutputFormat::Nft;
+    if (Firewall && Sets.Has6 && !IsValidSetName(Sets.Name6))
+        ThrowUsageError("o conjunto IPv6 chama-se NOME" + std::string(Ipv6SetSuffix) +
+                        ", que passa dos 31 caracteres: use um NOME até 28 caracteres, ou -6");
+    return Sets;
+}
+
+// Writes the result of a command that gives one list per family.
+TCommandResult Finish(const TCliOptions& Options, TRangeList& Result4, TRangeList6& Result6,
+                      const TSetNames& Sets, std::uint64_t BadLines, TOutputBuffer& Out) {
+    LeaveOutReserved(Options, Result4);
+    LeaveOutReserved(Options, Result6);
+    if (Options.ErrorIfEmpty && Result4.empty() && Result6.empty())
+        return {TExitStatus::EmptyResult, false};
+    WriteRangeLists(Result4, Result6, Options.Format, Sets, Out);
     return {BadLines > 0 ? TExitStatus::BadLines : TExitStatus::Success, true};
 }
 
 TCommandResult RunPooled(const TCliOptions& Options, const std::vector<std::string>& Files,
                          const TInputReader& ReadInput, TOutputBuffer& Out) {
-    TRangeList List;
+    TRangeList List4;
+    TRangeList6 List6;
     std::uint64_t BadLines = 0;
     for (const std::string& FileName : Files)
-        BadLines += ReadInput(FileName, List).BadLines;
+        BadLines += ReadInput(FileName, List4, List6).BadLines;
     if (BadLines > 0 && Options.Strict) return {TExitStatus::BadLines, false};
-    OptimizeRangeList(List);
-    if (Options.Command == TCommand::Invert) InvertRangeList(List);
-    return Finish(Options, List, BadLines, Out);
+    const TSetNames Sets = SetNamesFor(Options, !List4.empty(), !List6.empty());
+    OptimizeRangeList(List4);
+    OptimizeRangeList(List6);
+    // A family without an entry stays empty: its complement is not taken.
+    if (Options.Command == TCommand::Invert) {
+        InvertRangeList(List4);
+        InvertRangeList(List6);
+    }
+    return Finish(Options, List4, List6, Sets, BadLines, Out);
 }
 
 TCommandResult RunSubtract(const TCliOptions& Options, const std::vector<std::string>& Files,
                            const TInputReader& ReadInput, TOutputBuffer& Out) {
     TInput Base = ReadOptimised(ReadInput, Files[0]);
-    // The union of the others is what leaves the base: read them as one list.
-    TRangeList Removed;
+    // The union of the others is what leaves the base, family by family: read them as one.
+    TRangeList Removed4;
+    TRangeList6 Removed6;
     std::uint64_t BadLines = Base.Summary.BadLines;
     for (std::size_t I = 1; I < Files.size(); ++I)
-        BadLines += ReadInput(Files[I], Removed).BadLines;
+        BadLines += ReadInput(Files[I], Removed4, Removed6).BadLines;
     if (BadLines > 0 && Options.Strict) return {TExitStatus::BadLines, false};
-    OptimizeRangeList(Removed);
-    SubtractRangeList(Base.List, Removed);
-    return Finish(Options, Base.List, BadLines, Out);
+    const TSetNames Sets = SetNamesFor(Options, Base.Entries4 > 0 || !Removed4.empty(),
+                                       Base.Entries6 > 0 || !Removed6.empty());
+    OptimizeRangeList(Removed4);
+    OptimizeRangeList(Removed6);
+    SubtractRangeList(Base.List4, Removed4);
+    SubtractRangeList(Base.List6, Removed6);
+    return Finish(Options, Base.List4, Base.List6, Sets, BadLines, Out);
 }
 
 TCommandResult RunIntersect(const TCliOptions& Options, const std::vector<std::string>& Files,
                             const TInputReader& ReadInput, TOutputBuffer& Out) {
     TInput First = ReadOptimised(ReadInput, Files[0]);
-    TRangeList Result = std::move(First.List);
+    TRangeList Result4 = std::move(First.List4);
+    TRangeList6 Result6 = std::move(First.List6);
     std::uint64_t BadLines = First.Summary.BadLines;
+    bool Has4 = First.Entries4 > 0, Has6 = First.Entries6 > 0;
     for (std::size_t I = 1; I < Files.size(); ++I) {
         const TInput Next = ReadOptimised(ReadInput, Files[I]);
         BadLines += Next.Summary.BadLines;
-        IntersectRangeList(Result, Next.List);
+        Has4 |= Next.Entries4 > 0;
+        Has6 |= Next.Entries6 > 0;
+        IntersectRangeList(Result4, Next.List4);
+        IntersectRangeList(Result6, Next.List6);
     }
     if (BadLines > 0 && Options.Strict) return {TExitStatus::BadLines, false};
-    return Finish(Options, Result, BadLines, Out);
+    return Finish(Options, Result4, Result6, SetNamesFor(Options, Has4, Has6), BadLines, Out);
 }
 
 TCommandResult RunDiff(const TCliOptions& Options, const std::vector<std::string>& Files,
@@ -91,20 +134,28 @@ TCommandResult RunDiff(const TCliOptions& Options, const std::vector<std::string
     // A bad line may hide a difference: the comparison is in trouble, as diff(1) says with 2.
     const bool Trouble = Old.Summary.BadLines + New.Summary.BadLines > 0;
     if (Trouble && Options.Strict) return {TExitStatus::Failure, false};
-    LeaveOutReserved(Options, Old.List);
-    LeaveOutReserved(Options, New.List);
-    const TRangeDifference Difference = DiffRangeLists(std::move(Old.List), New.List);
-    WriteDifference(Difference, Options.Format, Out);
+    LeaveOutReserved(Options, Old.List4);
+    LeaveOutReserved(Options, New.List4);
+    LeaveOutReserved(Options, Old.List6);
+    LeaveOutReserved(Options, New.List6);
+    const TRangeDifference Difference4 = DiffRangeLists(std::move(Old.List4), New.List4);
+    const TRangeDifference6 Difference6 = DiffRangeLists(std::move(Old.List6), New.List6);
+    WriteDifference(Difference4, Difference6, Options.Format, Out);
     if (Trouble) return {TExitStatus::Failure, true};
-    return {Difference.Same() ? TExitStatus::Success : TExitStatus::Different, true};
+    return {Difference4.Same() && Difference6.Same() ? TExitStatus::Success
+                                                     : TExitStatus::Different,
+            true};
 }
 
+template <class TAddr>
 TCountRow CountRow(const std::string& Input, const TInputSummary& Summary, std::uint64_t Entries,
-                   const TRangeList& List) {
+                   const std::vector<TBasicRange<TAddr>>& List) {
     TCountRow Row;
     Row.Input = Input;
+    Row.Family = TAddressSpace<TAddr>::Bits == 32 ? 4 : 6;
     Row.Lines = Summary.Lines;
     Row.BadLines = Summary.BadLines;
+    Row.SkippedLines = Summary.SkippedLines;
     Row.Entries = Entries;
     Row.Ranges = List.size();
     Row.Blocks = CountPrefixBlocks(List);
@@ -114,29 +165,50 @@ TCountRow CountRow(const std::string& Input, const TInputSummary& Summary, std::
 
 TCommandResult RunCount(const TCliOptions& Options, const std::vector<std::string>& Files,
                         const TInputReader& ReadInput, TOutputBuffer& Out) {
-    std::vector<TCountRow> Rows;
+    std::vector<TCountRow> Rows4, Rows6;
     TInputSummary Total;
-    std::uint64_t TotalEntries = 0;
-    TRangeList Union; // the optimised lists of the inputs, one after another
+    std::uint64_t TotalEntries4 = 0, TotalEntries6 = 0;
+    // The optimised lists of the inputs, one after another.
+    TRangeList Union4;
+    TRangeList6 Union6;
     for (const std::string& FileName : Files) {
         TInput Input = ReadOptimised(ReadInput, FileName);
-        LeaveOutReserved(Options, Input.List);
-        Rows.push_back(CountRow(FileName, Input.Summary, Input.Entries, Input.List));
+        LeaveOutReserved(Options, Input.List4);
+        LeaveOutReserved(Options, Input.List6);
+        Rows4.push_back(CountRow(FileName, Input.Summary, Input.Entries4, Input.List4));
+        Rows6.push_back(CountRow(FileName, Input.Summary, Input.Entries6, Input.List6));
         Total.Lines += Input.Summary.Lines;
         Total.BadLines += Input.Summary.BadLines;
-        TotalEntries += Input.Entries;
-        // One input is its own total: its list is not kept or counted twice.
-        if (Files.size() > 1) Union.insert(Union.end(), Input.List.begin(), Input.List.end());
+        Total.SkippedLines += Input.Summary.SkippedLines;
+        TotalEntries4 += Input.Entries4;
+        TotalEntries6 += Input.Entries6;
+        // One input is its own total: its lists are not kept or counted twice.
+        if (Files.size() > 1) {
+            Union4.insert(Union4.end(), Input.List4.begin(), Input.List4.end());
+            Union6.insert(Union6.end(), Input.List6.begin(), Input.List6.end());
+        }
     }
     if (Total.BadLines > 0 && Options.Strict) return {TExitStatus::BadLines, false};
     if (Files.size() > 1) {
-        OptimizeRangeList(Union);
-        Rows.push_back(CountRow("", Total, TotalEntries, Union));
+        OptimizeRangeList(Union4);
+        OptimizeRangeList(Union6);
+        Rows4.push_back(CountRow("", Total, TotalEntries4, Union4));
+        Rows6.push_back(CountRow("", Total, TotalEntries6, Union6));
     } else {
-        Rows.push_back(Rows.front());
-        Rows.back().Input.clear();
+        Rows4.push_back(Rows4.front());
+        Rows4.back().Input.clear();
+        Rows6.push_back(Rows6.front());
+        Rows6.back().Input.clear();
     }
-    if (Options.ErrorIfEmpty && Rows.back().Ranges == 0) return {TExitStatus::EmptyResult, false};
+    const bool Empty = Rows4.back().Ranges == 0 && Rows6.back().Ranges == 0;
+    if (Options.ErrorIfEmpty && Empty) return {TExitStatus::EmptyResult, false};
+    // The rows of the families the inputs hold, those of each input together, IPv4 first.
+    const TSetNames Families = SetNamesFor(Options, TotalEntries4 > 0, TotalEntries6 > 0);
+    std::vector<TCountRow> Rows;
+    for (std::size_t I = 0; I < Rows4.size(); ++I) {
+        if (Families.Has4) Rows.push_back(std::move(Rows4[I]));
+        if (Families.Has6) Rows.push_back(std::move(Rows6[I]));
+    }
     WriteCounts(Rows, Options.Format, Out);
     return {Total.BadLines > 0 ? TExitStatus::BadLines : TExitStatus::Success, true};
 }

@@ -15,13 +15,16 @@ namespace zantel::cli {
 
 // What reading one input found.
 struct TInputSummary {
-    std::uint64_t Lines = 0;    // every line, blank and comment lines included
-    std::uint64_t BadLines = 0; // lines reported as errors
+    std::uint64_t Lines = 0;        // every line, blank and comment lines included
+    std::uint64_t BadLines = 0;     // lines reported as errors
+    std::uint64_t SkippedLines = 0; // lines of the family -4 or -6 leaves out, not reported
 };
 
-// Reads the input FileName ("-" is standard input), appending its entries to List and
-// reporting each bad line; throws ECliFailure when the input cannot be read.
-using TInputReader = std::function<TInputSummary(const std::string& FileName, TRangeList& List)>;
+// Reads the input FileName ("-" is standard input), appending its IPv4 entries to List4 and its
+// IPv6 entries to List6 (those of the families the options keep) and reporting each bad line;
+// throws ECliFailure when the input cannot be read.
+using TInputReader = std::function<TInputSummary(const std::string& FileName, TRangeList& List4,
+                                                 TRangeList6& List6)>;
 
 // What a command did: the exit status it calls for, and whether it wrote a result.
 struct TCommandResult {

@@ -14,44 +14,47 @@ namespace zantel::cli {
 
 namespace {
 
-// Room for any one record any format writes for a range, with its line break.
-constexpr std::size_t RecordRoom = 160;
+// Room for any one record any format writes for a range, with its line break: the longest is
+// a json object of the difference with two IPv6 texts and a prefix (177 characters).
+constexpr std::size_t RecordRoom = 256;
 
 char* Append(char* Out, std::string_view Text) noexcept {
     std::memcpy(Out, Text.data(), Text.size());
     return Out + Text.size();
 }
 
-// "a.b.c.d/n"; with ShortSingle, a single address is "a.b.c.d", as ipset and nft write it.
-char* WriteBlock(const TPrefixBlock& Block, char* Out, bool ShortSingle) noexcept {
+// "address/n"; with ShortSingle, a single address is the address alone, as ipset and nft
+// write it.
+template <class TAddr>
+char* WriteBlock(const TBasicPrefixBlock<TAddr>& Block, char* Out, bool ShortSingle) noexcept {
     Out = WriteAddr(Block.First, Out);
-    if (ShortSingle && Block.Length == 32) return Out;
+    if (ShortSingle && Block.Length == TAddressSpace<TAddr>::Bits) return Out;
     *Out++ = '/';
     return WritePrefixLength(Block.Length, Out);
 }
 
 // One element of an nft interval set: the block when the range is one, else "a-b".
-char* WriteNftElement(const TRange& Range, char* Out) noexcept {
+template <class TAddr> char* WriteNftElement(const TBasicRange<TAddr>& Range, char* Out) noexcept {
     if (const auto Length = SinglePrefixLength(Range))
-        return WriteBlock({Range.First, *Length}, Out, true);
+        return WriteBlock(TBasicPrefixBlock<TAddr>{Range.First, *Length}, Out, true);
     Out = WriteAddr(Range.First, Out);
     *Out++ = '-';
     return WriteAddr(Range.Last, Out);
 }
 
 // The csv fields "first,last,prefix" of one range, without a line break.
-char* WriteCsvFields(const TRange& Range, char* Out) noexcept {
+template <class TAddr> char* WriteCsvFields(const TBasicRange<TAddr>& Range, char* Out) noexcept {
     Out = WriteAddr(Range.First, Out);
     *Out++ = ',';
     Out = WriteAddr(Range.Last, Out);
     *Out++ = ',';
     if (const auto Length = SinglePrefixLength(Range))
-        Out = WriteBlock({Range.First, *Length}, Out, false);
+        Out = WriteBlock(TBasicPrefixBlock<TAddr>{Range.First, *Length}, Out, false);
     return Out;
 }
 
 // The json members "first", "last" and "prefix" of one range, without the braces.
-char* WriteJsonMembers(const TRange& Range, char* Out) noexcept {
+template <class TAddr> char* WriteJsonMembers(const TBasicRange<TAddr>& Range, char* Out) noexcept {
     Out = Append(Out, "\"first\": \"");
     Out = WriteAddr(Range.First, Out);
     Out = Append(Out, "\", \"last\": \"");
@@ -59,7 +62,7 @@ char* WriteJsonMembers(const TRange& Range, char* Out) noexcept {
     Out = Append(Out, "\", \"prefix\": ");
     if (const auto Length = SinglePrefixLength(Range)) {
         *Out++ = '"';
-        Out = WriteBlock({Range.First, *Length}, Out, false);
+        Out = WriteBlock(TBasicPrefixBlock<TAddr>{Range.First, *Length}, Out, false);
         *Out++ = '"';
     } else {
         Out = Append(Out, "null");
@@ -67,9 +70,21 @@ char* WriteJsonMembers(const TRange& Range, char* Out) noexcept {
     return Out;
 }
 
-void WriteIpset(const TRangeList& List, const std::string& Name, TOutputBuffer& Out) {
+// The first address of the upper half of the space, where the whole space's second /1 starts.
+template <class TAddr> constexpr TAddr UpperHalf() noexcept {
+    if constexpr (TAddressSpace<TAddr>::Bits == 32)
+        return TAddress{1} << 31;
+    else
+        return TAddress6{std::uint64_t{1} << 63, 0};
+}
+
+template <class TAddr>
+void WriteIpset(const std::vector<TBasicRange<TAddr>>& List, const std::string& Name,
+                TOutputBuffer& Out) {
+    constexpr bool Is4 = TAddressSpace<TAddr>::Bits == 32;
     // The whole space is one block here but two in the set.
-    const bool Whole = List.size() == 1 && List[0] == TRange{MinAddress, MaxAddress};
+    const bool Whole = List.size() == 1 && List[0] == TBasicRange<TAddr>{TAddressSpace<TAddr>::Min,
+                                                                         TAddressSpace<TAddr>::Max};
     const std::uint64_t Blocks = CountPrefixBlocks(List) + (Whole ? 1 : 0);
     // maxelem: ipset refuses entries past it (default 65536). hashsize: the starting number of
     // buckets, a power of two; a set that outgrows it is rehashed as it loads. A quarter of the
@@ -78,32 +93,34 @@ void WriteIpset(const TRangeList& List, const std::string& Name, TOutputBuffer& 
     const std::uint64_t MaxElements = std::max<std::uint64_t>(65536, Blocks);
     const std::uint64_t HashSize =
         std::bit_ceil(std::clamp<std::uint64_t>(Blocks / 4, 1024, std::uint64_t{1} << 24));
-    Out.Append("create " + Name + " hash:net family inet hashsize " + std::to_string(HashSize) +
-               " maxelem " + std::to_string(MaxElements) + "\n");
+    Out.Append("create " + Name + " hash:net family " + (Is4 ? "inet" : "inet6") + " hashsize " +
+               std::to_string(HashSize) + " maxelem " + std::to_string(MaxElements) + "\n");
     const std::string Prefix = "add " + Name + " ";
-    const auto WriteAdd = [&](const TPrefixBlock& Block) {
+    const auto WriteAdd = [&](const TBasicPrefixBlock<TAddr>& Block) {
         char* P = Append(Out.Reserve(Prefix.size() + RecordRoom), Prefix);
         P = WriteBlock(Block, P, true);
         *P++ = '\n';
         Out.Commit(P);
     };
-    for (const TRange& Range : List)
-        ForEachPrefixBlock(Range, [&](const TPrefixBlock& Block) {
+    for (const TBasicRange<TAddr>& Range : List)
+        ForEachPrefixBlock(Range, [&](const TBasicPrefixBlock<TAddr>& Block) {
             if (Block.Length == 0) {
-                WriteAdd({0, 1});
-                WriteAdd({TAddress{1} << 31, 1});
+                WriteAdd({TAddressSpace<TAddr>::Min, 1});
+                WriteAdd({UpperHalf<TAddr>(), 1});
             } else {
                 WriteAdd(Block);
             }
         });
 }
 
-void WriteNft(const TRangeList& List, const std::string& Name, TOutputBuffer& Out) {
+// The statements of one set of the table written by WriteNftTable.
+template <class TAddr>
+void WriteNftSet(const std::vector<TBasicRange<TAddr>>& List, const std::string& Name,
+                 TOutputBuffer& Out) {
+    constexpr bool Is4 = TAddressSpace<TAddr>::Bits == 32;
     const std::string Set = "inet zantel " + Name;
-    Out.Append("add table inet zantel\n"
-               "add set " +
-               Set +
-               " { type ipv4_addr; flags interval; }\n"
+    Out.Append("add set " + Set + (Is4 ? " { type ipv4_addr;" : " { type ipv6_addr;") +
+               " flags interval; }\n"
                "flush set " +
                Set + "\n");
     const std::string Open = "add element " + Set + " {\n";
@@ -117,6 +134,72 @@ void WriteNft(const TRangeList& List, const std::string& Name, TOutputBuffer& Ou
         P = Append(P, Last ? "\n}\n" : ",\n");
         Out.Commit(P);
     }
+}
+
+// Writes the records of one list in a format of one record per range (Csv, Json), after
+// Written records: returns the records written in all.
+template <class TAddr>
+std::size_t WriteRecords(const std::vector<TBasicRange<TAddr>>& List, TOutputFormat Format,
+                         std::size_t Written, TOutputBuffer& Out) {
+    for (const TBasicRange<TAddr>& Range : List) {
+        char* P = Out.Reserve(RecordRoom);
+        if (Format == TOutputFormat::Csv) {
+            P = WriteCsvFields(Range, P);
+            *P++ = '\n';
+        } else {
+            P = Append(P, Written ? ",\n{" : "\n{");
+            P = WriteJsonMembers(Range, P);
+            *P++ = '}';
+        }
+        Out.Commit(P);
+        ++Written;
+    }
+    return Written;
+}
+
+// Writes one side-marked difference in address order; returns the records written in all.
+template <class TAddr>
+std::size_t WriteDifferenceOf(const TBasicRangeDifference<TAddr>& Difference, TOutputFormat Format,
+                              std::size_t Written, TOutputBuffer& Out) {
+    const auto& Old = Difference.OnlyInOld;
+    const auto& New = Difference.OnlyInNew;
+    std::size_t I = 0, J = 0;
+    // The two sides are disjoint: the one whose next range starts lower goes first.
+    while (I < Old.size() || J < New.size()) {
+        const bool FromOld = J == New.size() || (I < Old.size() && Old[I].First < New[J].First);
+        const TBasicRange<TAddr>& Range = FromOld ? Old[I++] : New[J++];
+        const std::string_view Mark = FromOld ? "- " : "+ ";
+        switch (Format) {
+        case TOutputFormat::Cidr:
+            ForEachPrefixBlock(Range, [&](const TBasicPrefixBlock<TAddr>& Block) {
+                char* P = Append(Out.Reserve(RecordRoom), Mark);
+                Out.Commit(WritePrefixLine(Block, P));
+            });
+            break;
+        case TOutputFormat::Csv: {
+            char* P = Append(Out.Reserve(RecordRoom), FromOld ? "old," : "new,");
+            P = WriteCsvFields(Range, P);
+            *P++ = '\n';
+            Out.Commit(P);
+            break;
+        }
+        case TOutputFormat::Json: {
+            char* P = Append(Out.Reserve(RecordRoom), Written ? ",\n{" : "\n{");
+            P = Append(P, FromOld ? "\"side\": \"old\", " : "\"side\": \"new\", ");
+            P = WriteJsonMembers(Range, P);
+            *P++ = '}';
+            Out.Commit(P);
+            break;
+        }
+        default: {
+            char* P = Append(Out.Reserve(RecordRoom), Mark);
+            Out.Commit(WriteRangeLine(Range, P));
+            break;
+        }
+        }
+        ++Written;
+    }
+    return Written;
 }
 
 std::string JsonString(std::string_view Text) {
@@ -146,13 +229,14 @@ std::size_t Columns(std::string_view Text) {
 }
 
 void WriteCountTable(const std::vector<TCountRow>& Rows, TOutputBuffer& Out) {
-    constexpr std::size_t Fields = 7;
+    constexpr std::size_t Fields = 9;
     std::vector<std::array<std::string, Fields>> Cells;
-    Cells.push_back(
-        {"ficheiro", "linhas", "com erro", "itens", "intervalos", "blocos CIDR", "endereços"});
+    Cells.push_back({"ficheiro", "família", "linhas", "com erro", "ignoradas", "itens",
+                     "intervalos", "blocos CIDR", "endereços"});
     for (const TCountRow& Row : Rows)
         Cells.push_back({Row.Input.empty() ? "total" : EscapeName(Row.Input),
-                         std::to_string(Row.Lines), std::to_string(Row.BadLines),
+                         Row.Family == 4 ? "IPv4" : "IPv6", std::to_string(Row.Lines),
+                         std::to_string(Row.BadLines), std::to_string(Row.SkippedLines),
                          std::to_string(Row.Entries), std::to_string(Row.Ranges),
                          std::to_string(Row.Blocks), Row.Addresses.ToString()});
     std::array<std::size_t, Fields> Widths{};
@@ -164,25 +248,32 @@ void WriteCountTable(const std::vector<TCountRow>& Rows, TOutputBuffer& Out) {
         for (std::size_t F = 0; F < Fields; ++F) {
             const std::string Padding(Widths[F] - Columns(Line[F]), ' ');
             if (F > 0) Text += "  ";
-            // The name to the left, the figures to the right; no spaces end a line.
-            Text += F == 0 ? Line[F] + (F + 1 < Fields ? Padding : "") : Padding + Line[F];
+            // The name and the family to the left, the figures to the right.
+            Text += F < 2 ? Line[F] + Padding : Padding + Line[F];
         }
         Out.Append(Text + "\n");
     }
 }
 
+std::string FamilyWord(const TCountRow& Row) {
+    return Row.Family == 4 ? "ipv4" : "ipv6";
+}
+
 void WriteCountCsv(const std::vector<TCountRow>& Rows, TOutputBuffer& Out) {
-    Out.Append("input,lines,bad_lines,entries,ranges,prefix_blocks,addresses\n");
+    Out.Append("input,family,lines,bad_lines,skipped_lines,entries,ranges,prefix_blocks,"
+               "addresses\n");
     for (const TCountRow& Row : Rows)
-        Out.Append(CsvField(EscapeName(Row.Input)) + "," + std::to_string(Row.Lines) + "," +
-                   std::to_string(Row.BadLines) + "," + std::to_string(Row.Entries) + "," +
+        Out.Append(CsvField(EscapeName(Row.Input)) + "," + FamilyWord(Row) + "," +
+                   std::to_string(Row.Lines) + "," + std::to_string(Row.BadLines) + "," +
+                   std::to_string(Row.SkippedLines) + "," + std::to_string(Row.Entries) + "," +
                    std::to_string(Row.Ranges) + "," + std::to_string(Row.Blocks) + "," +
                    Row.Addresses.ToString() + "\n");
 }
 
 std::string JsonCountMembers(const TCountRow& Row) {
-    return "\"lines\": " + std::to_string(Row.Lines) +
+    return "\"family\": \"" + FamilyWord(Row) + "\", \"lines\": " + std::to_string(Row.Lines) +
            ", \"bad_lines\": " + std::to_string(Row.BadLines) +
+           ", \"skipped_lines\": " + std::to_string(Row.SkippedLines) +
            ", \"entries\": " + std::to_string(Row.Entries) +
            ", \"ranges\": " + std::to_string(Row.Ranges) +
            ", \"prefix_blocks\": " + std::to_string(Row.Blocks) + ", \"addresses\": \"" +
@@ -191,92 +282,59 @@ std::string JsonCountMembers(const TCountRow& Row) {
 
 void WriteCountJson(const std::vector<TCountRow>& Rows, TOutputBuffer& Out) {
     Out.Append("{\"inputs\": [");
-    for (std::size_t I = 0; I + 1 < Rows.size(); ++I)
+    std::size_t I = 0;
+    for (; I < Rows.size() && !Rows[I].Input.empty(); ++I)
         Out.Append(std::string(I ? ",\n" : "\n") + "{\"input\": " +
                    JsonString(EscapeName(Rows[I].Input)) + ", " + JsonCountMembers(Rows[I]) + "}");
-    Out.Append("\n],\n\"total\": {" + JsonCountMembers(Rows.back()) + "}}\n");
+    Out.Append("\n],\n\"total\": [");
+    for (std::size_t First = I; I < Rows.size(); ++I)
+        Out.Append(std::string(I > First ? ",\n" : "\n") + "{" + JsonCountMembers(Rows[I]) + "}");
+    Out.Append("\n]}\n");
 }
 
 } // namespace
 
-void WriteRangeList(const TRangeList& List, TOutputFormat Format, const std::string& SetName,
-                    TOutputBuffer& Out) {
+void WriteRangeLists(const TRangeList& List4, const TRangeList6& List6, TOutputFormat Format,
+                     const TSetNames& Sets, TOutputBuffer& Out) {
     switch (Format) {
     case TOutputFormat::Text: // explicar's report only: the options refuse it elsewhere
     case TOutputFormat::Ranges:
-        WriteRangeLines(List, Out);
+        WriteRangeLines(List4, Out);
+        WriteRangeLines(List6, Out);
         break;
     case TOutputFormat::Cidr:
-        WriteCidrLines(List, Out);
+        WriteCidrLines(List4, Out);
+        WriteCidrLines(List6, Out);
         break;
     case TOutputFormat::Ipset:
-        WriteIpset(List, SetName, Out);
+        if (Sets.Has4) WriteIpset(List4, Sets.Name4, Out);
+        if (Sets.Has6) WriteIpset(List6, Sets.Name6, Out);
         break;
     case TOutputFormat::Nft:
-        WriteNft(List, SetName, Out);
+        Out.Append("add table inet zantel\n");
+        if (Sets.Has4) WriteNftSet(List4, Sets.Name4, Out);
+        if (Sets.Has6) WriteNftSet(List6, Sets.Name6, Out);
         break;
     case TOutputFormat::Csv:
         Out.Append("first,last,prefix\n");
-        for (const TRange& Range : List) {
-            char* P = WriteCsvFields(Range, Out.Reserve(RecordRoom));
-            *P++ = '\n';
-            Out.Commit(P);
-        }
+        WriteRecords(List6, Format, WriteRecords(List4, Format, 0, Out), Out);
         break;
-    case TOutputFormat::Json:
+    case TOutputFormat::Json: {
         Out.Append("[");
-        for (std::size_t I = 0; I < List.size(); ++I) {
-            char* P = Append(Out.Reserve(RecordRoom), I ? ",\n{" : "\n{");
-            P = WriteJsonMembers(List[I], P);
-            *P++ = '}';
-            Out.Commit(P);
-        }
-        Out.Append(List.empty() ? "]\n" : "\n]\n");
+        const std::size_t Written =
+            WriteRecords(List6, Format, WriteRecords(List4, Format, 0, Out), Out);
+        Out.Append(Written == 0 ? "]\n" : "\n]\n");
         break;
+    }
     }
 }
 
-void WriteDifference(const TRangeDifference& Difference, TOutputFormat Format, TOutputBuffer& Out) {
+void WriteDifference(const TRangeDifference& Difference4, const TRangeDifference6& Difference6,
+                     TOutputFormat Format, TOutputBuffer& Out) {
     if (Format == TOutputFormat::Csv) Out.Append("side,first,last,prefix\n");
     if (Format == TOutputFormat::Json) Out.Append("[");
-    const TRangeList& Old = Difference.OnlyInOld;
-    const TRangeList& New = Difference.OnlyInNew;
-    std::size_t I = 0, J = 0, Written = 0;
-    // The two sides are disjoint: the one whose next range starts lower goes first.
-    while (I < Old.size() || J < New.size()) {
-        const bool FromOld = J == New.size() || (I < Old.size() && Old[I].First < New[J].First);
-        const TRange& Range = FromOld ? Old[I++] : New[J++];
-        const std::string_view Mark = FromOld ? "- " : "+ ";
-        switch (Format) {
-        case TOutputFormat::Cidr:
-            ForEachPrefixBlock(Range, [&](const TPrefixBlock& Block) {
-                char* P = Append(Out.Reserve(RecordRoom), Mark);
-                Out.Commit(WritePrefixLine(Block, P));
-            });
-            break;
-        case TOutputFormat::Csv: {
-            char* P = Append(Out.Reserve(RecordRoom), FromOld ? "old," : "new,");
-            P = WriteCsvFields(Range, P);
-            *P++ = '\n';
-            Out.Commit(P);
-            break;
-        }
-        case TOutputFormat::Json: {
-            char* P = Append(Out.Reserve(RecordRoom), Written ? ",\n{" : "\n{");
-            P = Append(P, FromOld ? "\"side\": \"old\", " : "\"side\": \"new\", ");
-            P = WriteJsonMembers(Range, P);
-            *P++ = '}';
-            Out.Commit(P);
-            break;
-        }
-        default: {
-            char* P = Append(Out.Reserve(RecordRoom), Mark);
-            Out.Commit(WriteRangeLine(Range, P));
-            break;
-        }
-        }
-        ++Written;
-    }
+    const std::size_t Written =
+        WriteDifferenceOf(Difference6, Format, WriteDifferenceOf(Difference4, Format, 0, Out), Out);
     if (Format == TOutputFormat::Json) Out.Append(Written ? "\n]\n" : "]\n");
 }
 

@@ -21,44 +21,62 @@ namespace zantel::cli {
 // same lines unmerged, into a set with auto-merge, take 18 to 20 s.
 inline constexpr std::size_t NftChunkElements = 65536;
 
-// Writes an optimised List in Format:
-// - Ranges: "a.b.c.d - e.f.g.h" lines; Cidr: "a.b.c.d/n" lines, the fewest blocks, ascending.
-// - Ipset: for `ipset restore`: "create NAME hash:net family inet hashsize H maxelem M", with
-//   maxelem at least the number of blocks, then "add NAME BLOCK" per block ("/32" left out, as
-//   `ipset save` writes it). A set cannot hold 0.0.0.0/0: it is written as its two /1 halves.
-// - Nft: for `nft -f`, one transaction: the table "inet zantel" and its set NAME
-//   (type ipv4_addr; flags interval) made if missing, the set emptied, then its elements
-//   ("a.b.c.d", "a.b.c.d/n" or "a.b.c.d-e.f.g.h") in statements of NftChunkElements.
-// - Csv: the header "first,last,prefix", then one record per range; prefix ("a.b.c.d/n") is
-//   empty unless the range is one block.
-// - Json: an array of {"first": "a.b.c.d", "last": "e.f.g.h", "prefix": "a.b.c.d/n" or null},
-//   one object per line.
-// SetName passes IsValidSetName.
-void WriteRangeList(const TRangeList& List, TOutputFormat Format, const std::string& SetName,
-                    TOutputBuffer& Out);
-
-// Writes both sides of a difference in address order, each range marked with its side: the
-// line of the Ranges or Cidr format after "- " (only in the old list) or "+ " (only in the new),
-// or, in Csv and Json, a first field "side": "old" or "new". Ipset and Nft are not written.
-void WriteDifference(const TRangeDifference& Difference, TOutputFormat Format, TOutputBuffer& Out);
-
-// The figures of one input, or of all of them together.
-struct TCountRow {
-    std::string Input;          // the file name, "-" for standard input; empty for the total
-    std::uint64_t Lines = 0;    // every line, blank and comment lines included
-    std::uint64_t BadLines = 0; // lines reported as errors
-    std::uint64_t Entries = 0;  // addresses, blocks and ranges read
-    std::uint64_t Ranges = 0;   // ranges after optimising
-    std::uint64_t Blocks = 0;   // prefix blocks after optimising
-    TAddressCount Addresses;    // addresses covered, exactly
+// The sets the ipset and nft formats write: one per family that has one, with its name. A
+// family without a set is not written in those formats.
+struct TSetNames {
+    bool Has4 = true;
+    bool Has6 = false;
+    std::string Name4 = "zantel"; // each passes IsValidSetName
+    std::string Name6 = "zantel-v6";
 };
 
-// Writes the figures of each input and then the total (the last row, whose Input is empty):
-// - Ranges: a table with a header, columns aligned, the total's row named "total";
-// - Csv: the header "input,lines,bad_lines,entries,ranges,prefix_blocks,addresses", the total
-//   with an empty input;
-// - Json: {"inputs": [{"input": ..., "lines": ..., ...}, ...], "total": {...}}, addresses as a
-//   string of decimal digits, exact beyond the 2^53 of common JSON readers.
+// Writes the optimised lists of a result in Format, the IPv4 list first, then the IPv6 list:
+// - Ranges: "first - last" lines; Cidr: "address/n" lines, the fewest blocks, ascending; the
+//   IPv6 addresses in the RFC 5952 text.
+// - Ipset: for `ipset restore`, per set: "create NAME hash:net family inet hashsize H maxelem
+//   M" (family inet6 for IPv6), with maxelem at least the number of blocks, then "add NAME
+//   BLOCK" per block ("/32" and "/128" left out, as `ipset save` writes them). A set cannot
+//   hold 0.0.0.0/0 or ::/0: each is written as its two /1 halves.
+// - Nft: for `nft -f`, one transaction: the table "inet zantel", then per set NAME
+//   (type ipv4_addr or ipv6_addr; flags interval) made if missing, emptied, and filled with
+//   its elements ("address", "address/n" or "first-last") in statements of NftChunkElements.
+// - Csv: the header "first,last,prefix", then one record per range; prefix ("address/n") is
+//   empty unless the range is one block.
+// - Json: an array of {"first": ..., "last": ..., "prefix": "address/n" or null}, one object
+//   per line.
+void WriteRangeLists(const TRangeList& List4, const TRangeList6& List6, TOutputFormat Format,
+                     const TSetNames& Sets, TOutputBuffer& Out);
+
+// Writes both sides of a difference, the IPv4 one and then the IPv6 one, each in address
+// order, each range marked with its side: the line of the Ranges or Cidr format after "- "
+// (only in the old list) or "+ " (only in the new), or, in Csv and Json, a first field
+// "side": "old" or "new". Ipset and Nft are not written.
+void WriteDifference(const TRangeDifference& Difference4, const TRangeDifference6& Difference6,
+                     TOutputFormat Format, TOutputBuffer& Out);
+
+// The figures of one family of one input, or of all inputs together.
+struct TCountRow {
+    std::string Input;              // the file name, "-" for standard input; empty for the total
+    unsigned Family = 4;            // 4 or 6
+    std::uint64_t Lines = 0;        // the input's lines, blank and comment lines included
+    std::uint64_t BadLines = 0;     // the input's lines reported as errors
+    std::uint64_t SkippedLines = 0; // the input's lines of the family -4 or -6 leaves out
+    std::uint64_t Entries = 0;      // addresses, blocks and ranges of the family read
+    std::uint64_t Ranges = 0;       // ranges after optimising
+    std::uint64_t Blocks = 0;       // prefix blocks after optimising
+    TAddressCount Addresses;        // addresses covered, exactly
+};
+
+// Writes the figures of each input and then the total (the rows whose Input is empty), one row
+// per family, IPv4 first; lines, bad lines and skipped lines are the input's, on each of its
+// rows:
+// - Ranges: a table with a header, columns aligned, the total's rows named "total";
+// - Csv: the header
+//   "input,family,lines,bad_lines,skipped_lines,entries,ranges,prefix_blocks,addresses",
+//   family "ipv4" or "ipv6", the total with an empty input;
+// - Json: {"inputs": [{"input": ..., "family": ..., "lines": ..., ...}, ...], "total":
+//   [{"family": ..., "lines": ..., ...}, ...]}, addresses as a string of decimal digits, exact
+//   beyond the 2^53 of common JSON readers.
 // File names are written as messages show them (EscapeName): valid UTF-8 on one line.
 void WriteCounts(const std::vector<TCountRow>& Rows, TOutputFormat Format, TOutputBuffer& Out);
 

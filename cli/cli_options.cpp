@@ -164,7 +164,12 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& Arguments) {
                 Options.ExcludeReserved = true;
             else if (Argument == "--erro-se-vazio" || Argument == "--error-if-empty")
                 Options.ErrorIfEmpty = true;
-            else if (ValueOf("--formato", "--format", Value))
+            else if (Argument == "-4" || Argument == "-6") {
+                const TFamilies Asked = Argument == "-4" ? TFamilies::Only4 : TFamilies::Only6;
+                if (Options.Families != TFamilies::Both && Options.Families != Asked)
+                    ThrowUsageError("-4 e -6 não podem ser usados juntos");
+                Options.Families = Asked;
+            } else if (ValueOf("--formato", "--format", Value))
                 Options.Format = ParseFormat(Value);
             else if (ValueOf("--nome", "--name", Value)) {
                 // The name is not repeated in the message: it may hold anything.
@@ -204,16 +209,18 @@ const char* HelpText() noexcept {
            "            zantel-cli explicar [--formato texto|csv|json] [FICHEIRO ...]\n"
            "            zantel-cli explicar --limpar [--remover] [FICHEIRO] [-o SAÍDA]\n"
            "\n"
-           "Lê listas IPv4, um item por linha (\"127.0.0.1\", \"192.168.0.0/16\" ou\n"
-           "\"10.0.0.0 - 10.255.255.255\"; \"#\" inicia um comentário), e escreve:\n"
+           "Lê listas IPv4 e IPv6, um item por linha (\"127.0.0.1\", \"192.168.0.0/16\",\n"
+           "\"10.0.0.0 - 10.255.255.255\", \"2001:db8::/32\", \"::1 - ::ff\"; \"#\" inicia um\n"
+           "comentário), e escreve:\n"
            "  optimizar    o mesmo conjunto na lista mais curta de intervalos, por ordem\n"
            "  inverter     todos os endereços que a lista não cobre\n"
            "  subtrair     os endereços de BASE que nenhum FICHEIRO cobre\n"
            "  intersectar  os endereços que todos os ficheiros cobrem\n"
            "  diferenca    o que só ANTIGO tem, em linhas que começam por \"- \", e o que só\n"
            "               NOVO tem, em linhas que começam por \"+ \", por ordem de endereço\n"
-           "  contar       por ficheiro e no total: linhas, linhas com erro, itens lidos,\n"
-           "               intervalos e blocos CIDR depois de optimizar, e endereços\n"
+           "  contar       por ficheiro e família, e no total: linhas, linhas com erro,\n"
+           "               ignoradas, itens lidos, intervalos e blocos CIDR depois de\n"
+           "               optimizar, e endereços\n"
            "  explicar     um registo por linha com item ou com erro, por ordem: util (a\n"
            "               linha é precisa), redundante (outras linhas cobrem-na; diz qual\n"
            "               a contém, ou \"várias\") ou erro; o intervalo do resultado que a\n"
@@ -224,7 +231,14 @@ const char* HelpText() noexcept {
            "Sem FICHEIRO, ou com \"-\", lê a entrada padrão. optimizar e inverter juntam os\n"
            "ficheiros numa só lista; os outros comandos optimizam cada ficheiro à parte, e\n"
            "o total de contar é o de todos juntos.\n"
+           "As duas famílias podem vir misturadas: cada uma é tratada no seu próprio espaço\n"
+           "(um endereço IPv6 nunca toca num IPv4, nem ::ffff:a.b.c.d), e o resultado IPv4\n"
+           "vem primeiro, depois o IPv6. inverter só dá o complemento de uma família que\n"
+           "tenha pelo menos um item na entrada. contar escreve uma linha por família.\n"
            "\n"
+           "  -4            só IPv4: as linhas IPv6 são ignoradas sem aviso (contar diz\n"
+           "                quantas)\n"
+           "  -6            só IPv6: as linhas IPv4 são ignoradas sem aviso\n"
            "  --formato F   escreve o resultado no formato F (sinónimo: --format):\n"
            "                  intervalos  \"a.b.c.d - e.f.g.h\" (por omissão)\n"
            "                  cidr        os menos blocos \"a.b.c.d/n\" possíveis\n"
@@ -232,6 +246,9 @@ const char* HelpText() noexcept {
            "                              hash:net e uma linha add por bloco\n"
            "                  nft         um ficheiro para o nft: o conjunto NOME da tabela\n"
            "                              inet zantel, esvaziado e preenchido de uma vez\n"
+           "                ipset e nft escrevem um conjunto por família presente na\n"
+           "                entrada: NOME (inet, ipv4_addr) e NOME-v6 (inet6, ipv6_addr);\n"
+           "                com -6, o conjunto IPv6 chama-se NOME.\n"
            "                  csv         o cabeçalho first,last,prefix e um registo por\n"
            "                              intervalo (prefix só se o intervalo for um bloco)\n"
            "                  json        uma lista de objetos {first, last, prefix}\n"
@@ -246,11 +263,13 @@ const char* HelpText() noexcept {
            "                (sinónimo: --remove)\n"
            "  --nome NOME   o nome do conjunto ipset ou nft (por omissão zantel; sinónimo:\n"
            "                --name): uma letra e depois letras, algarismos, _ ou -, até 31\n"
+           "                (até 28 quando também há um conjunto NOME-v6)\n"
            "  --sem-reservados\n"
            "                tira do resultado os endereços de uso especial da IANA: esta\n"
            "                rede, privados, partilhados, loopback, ligação local, protocolos\n"
            "                IETF, documentação, testes de desempenho, multicast, reservados\n"
-           "                e difusão (sinónimo: --exclude-reserved)\n"
+           "                e difusão; em IPv6 também os endereços IPv4 mapeados, a tradução\n"
+           "                IPv4/IPv6 e os locais únicos (sinónimo: --exclude-reserved)\n"
            "  --erro-se-vazio\n"
            "                um resultado sem nenhum endereço é uma falha, com estado próprio\n"
            "                (sinónimo: --error-if-empty)\n"

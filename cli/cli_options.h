@@ -29,6 +29,13 @@ enum class TOutputFormat {
     Text,   // "texto": explicar's report, one line per record (its default)
 };
 
+// The address families a command reads (-4, -6; both by default).
+enum class TFamilies {
+    Both,  // IPv4 and IPv6, each in its own space
+    Only4, // -4: IPv6 lines skipped, without a report
+    Only6, // -6: IPv4 lines skipped, without a report
+};
+
 struct TCliOptions {
     TCommand Command = TCommand::Help;
     TOutputFormat Format = TOutputFormat::Ranges;
@@ -36,6 +43,7 @@ struct TCliOptions {
     bool Strict = false;            // any bad line: nothing on standard output
     bool ExcludeReserved = false;   // --sem-reservados: the special-purpose ranges left out
     bool ErrorIfEmpty = false;      // --erro-se-vazio: an empty result is a failure
+    TFamilies Families = TFamilies::Both;
     std::vector<std::string> Files; // "-" is standard input; empty means standard input alone
     std::string OutputFile;         // -o/--saida: replaced whole when done; empty or "-": stdout
     bool Clean = false;             // --limpar: explicar writes the list again, cleaned
@@ -53,6 +61,11 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& Arguments);
 // other text into a firewall command: a letter, then letters, digits, "_" and "-", at most 31
 // characters in all (ipset's limit; ASCII only).
 bool IsValidSetName(const std::string& Name) noexcept;
+
+// The suffix of the IPv6 set's name when a result may hold both families: NAME for IPv4 and
+// NAME-v6 for IPv6, so that a reader of the firewall tells them apart. With -6 the one set is
+// NAME itself.
+inline constexpr const char* Ipv6SetSuffix = "-v6";
 
 // The usage text printed by --help, ending in a line break.
 const char* HelpText() noexcept;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
+#include <vector>
 
 namespace zantel::cli {
 
@@ -43,16 +44,36 @@ bool TOutputBuffer::Flush() {
     return Error == 0;
 }
 
+namespace {
+
+template <class TAddr>
+void WriteRangeLinesOf(const std::vector<TBasicRange<TAddr>>& List, TOutputBuffer& Out) {
+    for (const TBasicRange<TAddr>& Entry : List)
+        Out.Commit(WriteRangeLine(Entry, Out.Reserve(MaxRangeLineLengthOf<TAddr>)));
+}
+
+template <class TAddr>
+void WriteCidrLinesOf(const std::vector<TBasicRange<TAddr>>& List, TOutputBuffer& Out) {
+    for (const TBasicRange<TAddr>& Entry : List)
+        ForEachPrefixBlock(Entry, [&](const TBasicPrefixBlock<TAddr>& Block) {
+            Out.Commit(WritePrefixLine(Block, Out.Reserve(MaxPrefixLineLengthOf<TAddr>)));
+        });
+}
+
+} // namespace
+
 void WriteRangeLines(const TRangeList& List, TOutputBuffer& Out) {
-    for (const TRange& Entry : List)
-        Out.Commit(WriteRangeLine(Entry, Out.Reserve(MaxRangeLineLength)));
+    WriteRangeLinesOf(List, Out);
+}
+void WriteRangeLines(const TRangeList6& List, TOutputBuffer& Out) {
+    WriteRangeLinesOf(List, Out);
 }
 
 void WriteCidrLines(const TRangeList& List, TOutputBuffer& Out) {
-    for (const TRange& Entry : List)
-        ForEachPrefixBlock(Entry, [&](const TPrefixBlock& Block) {
-            Out.Commit(WritePrefixLine(Block, Out.Reserve(MaxPrefixLineLength)));
-        });
+    WriteCidrLinesOf(List, Out);
+}
+void WriteCidrLines(const TRangeList6& List, TOutputBuffer& Out) {
+    WriteCidrLinesOf(List, Out);
 }
 
 } // namespace zantel::cli

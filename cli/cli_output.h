@@ -40,11 +40,13 @@ private:
     std::unique_ptr<char[]> Buffer;
 };
 
-// Appends one "a.b.c.d - e.f.g.h" line per entry, in list order.
+// Appends one "a.b.c.d - e.f.g.h" line per entry (the RFC 5952 texts for IPv6), in list order.
 void WriteRangeLines(const TRangeList& List, TOutputBuffer& Out);
+void WriteRangeLines(const TRangeList6& List, TOutputBuffer& Out);
 
 // Appends, for each entry, the fewest prefix blocks that cover exactly it, ascending, one
-// "a.b.c.d/n" line each (a single address is "/32").
+// "a.b.c.d/n" line each (a single address is "/32", "/128" for IPv6).
 void WriteCidrLines(const TRangeList& List, TOutputBuffer& Out);
+void WriteCidrLines(const TRangeList6& List, TOutputBuffer& Out);
 
 } // namespace zantel::cli

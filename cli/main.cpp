@@ -20,6 +20,7 @@
 #include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <type_traits>
 #include <unistd.h>
 #include <vector>
 
@@ -47,21 +48,33 @@ void HoldClosedStandardFiles() noexcept {
 
 // Keeps one free slot past the entries, so that the inverter's one extra gap never makes the
 // list reallocate (a copy of the whole list at its largest).
-void AddEntry(TRangeList& List, const TRange& Entry) {
+template <class TEntry> void AddEntry(std::vector<TEntry>& List, const TEntry& Entry) {
     if (List.size() + 1 >= List.capacity()) List.reserve(List.capacity() * 2 + 16);
     List.push_back(Entry);
 }
 
-void AddEntries(TRangeList& List, const TRange* Entries, std::size_t Count) {
+template <class TEntry>
+void AddEntries(std::vector<TEntry>& List, const TEntry* Entries, std::size_t Count) {
     if (List.size() + Count >= List.capacity()) List.reserve((List.size() + Count) * 2 + 16);
     List.insert(List.end(), Entries, Entries + Count);
 }
 
-// Reserves room for every entry a regular file can hold. Only pages that entries reach are
-// ever touched, so this costs address space, not memory, and spares the copies of growth.
-void ReserveForFile(const struct stat& Status, TRangeList& List) {
+// An upper bound of the entries of one family a regular file of Size bytes can yield: an IPv4
+// entry's line holds at least "0.0.0.0", an IPv6 one "::", and each but the last a line break.
+template <class TEntry> std::uint64_t MaxEntriesOfFamily(std::uint64_t Size) noexcept {
+    if constexpr (std::is_same_v<TEntry, TRange>)
+        return MaxEntriesInText(Size);
+    else
+        return (Size + 1) / 3;
+}
+
+// Reserves room for every entry of one family a regular file can hold, when the file's first
+// entry of that family is met (an IPv4 list reserves nothing for IPv6). Only pages that
+// entries reach are ever touched, so this costs address space, not memory, and spares the
+// copies of growth.
+template <class TEntry> void ReserveForFile(const struct stat& Status, std::vector<TEntry>& List) {
     const std::uint64_t Wanted =
-        List.size() + MaxEntriesInText(static_cast<std::uint64_t>(Status.st_size)) + 1;
+        List.size() + MaxEntriesOfFamily<TEntry>(static_cast<std::uint64_t>(Status.st_size)) + 1;
     if (Wanted <= List.capacity() || Wanted > List.max_size()) return;
     try {
         List.reserve(static_cast<std::size_t>(Wanted));
@@ -74,35 +87,35 @@ void ReserveForFile(const struct stat& Status, TRangeList& List) {
 // fixed chunks mapped one by one, so that growing never copies. MoveInto hands each chunk
 // over and unmaps it, so the peak is the list plus one chunk (4 MiB), where a doubling list
 // would hold 1.5 to 2 times the entries (10M lines: 134 MB against 82 MB from a file).
-class TChunkedEntries {
+template <class TEntry> class TChunkedEntries {
 public:
     TChunkedEntries() = default;
     TChunkedEntries(const TChunkedEntries&) = delete;
     TChunkedEntries& operator=(const TChunkedEntries&) = delete;
     ~TChunkedEntries() {
-        for (TRange* Chunk : Chunks)
+        for (TEntry* Chunk : Chunks)
             ::munmap(Chunk, ChunkBytes);
     }
 
-    void Add(const TRange& Entry) {
+    void Add(const TEntry& Entry) {
         if (Used == ChunkEntries || Chunks.empty()) {
             Chunks.reserve(Chunks.size() + 1);
             void* Chunk = ::mmap(nullptr, ChunkBytes, PROT_READ | PROT_WRITE,
                                  MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
             if (Chunk == MAP_FAILED) throw std::bad_alloc();
-            Chunks.push_back(static_cast<TRange*>(Chunk));
+            Chunks.push_back(static_cast<TEntry*>(Chunk));
             Used = 0;
         }
         Chunks.back()[Used++] = Entry;
     }
 
     // Appends every entry to List (with the one free slot AddEntry keeps) and frees the chunks.
-    void MoveInto(TRangeList& List) {
+    void MoveInto(std::vector<TEntry>& List) {
         if (Chunks.empty()) return;
         const std::size_t Count = (Chunks.size() - 1) * ChunkEntries + Used;
         if (List.size() + Count + 1 > List.capacity()) List.reserve(List.size() + Count + 1);
         for (std::size_t Index = 0; Index < Chunks.size(); ++Index) {
-            const TRange* const Chunk = Chunks[Index];
+            const TEntry* const Chunk = Chunks[Index];
             List.insert(List.end(), Chunk,
                         Chunk + (Index + 1 == Chunks.size() ? Used : ChunkEntries));
             ::munmap(Chunks[Index], ChunkBytes);
@@ -113,9 +126,9 @@ public:
 
 private:
     static constexpr std::size_t ChunkBytes = std::size_t{1} << 22;
-    static constexpr std::size_t ChunkEntries = ChunkBytes / sizeof(TRange);
+    static constexpr std::size_t ChunkEntries = ChunkBytes / sizeof(TEntry);
 
-    std::vector<TRange*> Chunks;
+    std::vector<TEntry*> Chunks;
     std::size_t Used = 0;
 };
 
@@ -210,11 +223,20 @@ private:
     int Fd = -1;
 };
 
-// Reads one input (FileName "-" is standard input) into List, or into Piped when its size is
-// not known, reporting each bad line on Errors as "Erro na linha N", after "FILE: " for a named
-// file. Returns the count of its lines and of its bad ones.
-TInputSummary ReadInput(const std::string& FileName, TLineReader& Reader, TRangeList& List,
-                        TChunkedEntries& Piped, TOutputBuffer& Errors) {
+// Where the entries of one input go: the lists, or the chunks when its size is not known.
+struct TEntrySinks {
+    TRangeList& List4;
+    TRangeList6& List6;
+    TChunkedEntries<TRange> Piped4;
+    TChunkedEntries<TRange6> Piped6;
+};
+
+// Reads one input (FileName "-" is standard input) into the lists of Sinks, or into its chunks
+// when its size is not known, reporting each bad line on Errors as "Erro na linha N", after
+// "FILE: " for a named file. A line of a family that Families leaves out is skipped and
+// counted, never reported. Returns the count of its lines, its bad ones and its skipped ones.
+TInputSummary ReadInput(const std::string& FileName, TFamilies Families, TLineReader& Reader,
+                        TEntrySinks& Sinks, TOutputBuffer& Errors) {
     const bool IsStdin = FileName == "-";
     const int Fd =
         IsStdin ? StandardFd[STDIN_FILENO] : ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
@@ -223,7 +245,7 @@ TInputSummary ReadInput(const std::string& FileName, TLineReader& Reader, TRange
     const TFileCloser Closer{IsStdin ? -1 : Fd};
     struct stat Status;
     const bool Regular = ::fstat(Fd, &Status) == 0 && S_ISREG(Status.st_mode);
-    if (Regular) ReserveForFile(Status, List);
+    bool Reserved4 = false, Reserved6 = false;
 #ifdef POSIX_FADV_SEQUENTIAL
     if (!IsStdin) ::posix_fadvise(Fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
@@ -234,23 +256,38 @@ TInputSummary ReadInput(const std::string& FileName, TLineReader& Reader, TRange
     // Reports go out before each read, so that a pipe's reader sees them as its lines are met
     // rather than at the end of the input.
     const auto FlushReports = [&] { Errors.Flush(); };
-    const auto OnEntries = [&](const TRange* Entries, std::size_t Count) {
-        if (Regular)
+    // The entries of one family, a batch at a time: skipped when the options leave the family
+    // out, else kept, room being reserved at a file's first entry of the family.
+    const auto Keep = [&](auto& List, auto& Piped, bool& Reserved, TFamilies Other,
+                          const auto* Entries, std::size_t Count) {
+        if (Families == Other) {
+            Summary.SkippedLines += Count;
+        } else if (Regular) {
+            if (!Reserved) ReserveForFile(Status, List);
+            Reserved = true;
             AddEntries(List, Entries, Count);
-        else
+        } else {
             for (std::size_t Index = 0; Index < Count; ++Index)
                 Piped.Add(Entries[Index]);
+        }
+    };
+    const auto OnEntries = [&](const TRange* Entries, std::size_t Count) {
+        Keep(Sinks.List4, Sinks.Piped4, Reserved4, TFamilies::Only6, Entries, Count);
+    };
+    const auto OnEntries6 = [&](const TRange6* Entries, std::size_t Count) {
+        Keep(Sinks.List6, Sinks.Piped6, Reserved6, TFamilies::Only4, Entries, Count);
     };
     const auto OnLine = [&](std::string_view Line, std::uint64_t Number) {
-        TRange Entry;
-        switch (ReadRangeLine(Line, Entry)) {
-        case TLineKind::Entry:
-            if (Regular)
-                AddEntry(List, Entry);
-            else
-                Piped.Add(Entry);
+        TRange Entry4;
+        TRange6 Entry6;
+        switch (ReadRangeLine46(Line, Entry4, Entry6)) {
+        case TLineKind46::Entry4:
+            OnEntries(&Entry4, 1);
             break;
-        case TLineKind::Bad: {
+        case TLineKind46::Entry6:
+            OnEntries6(&Entry6, 1);
+            break;
+        case TLineKind46::Bad: {
             ++Summary.BadLines;
             constexpr std::size_t NumberRoom = 21; // 20 digits and the line break
             Errors.Append(Prefix);
@@ -260,14 +297,15 @@ TInputSummary ReadInput(const std::string& FileName, TLineReader& Reader, TRange
             Errors.Commit(P);
             break;
         }
-        case TLineKind::Blank:
+        case TLineKind46::Blank:
             break;
         }
     };
+    // A regular file's IPv6 lines come to OnLine.
     const int Error = Regular
                           ? ReadFileEntries(Reader, Fd, static_cast<std::uint64_t>(Status.st_size),
                                             OnEntries, OnLine, FlushReports, Summary.Lines)
-                          : Reader.ReadEntries(Fd, OnEntries, OnLine, FlushReports);
+                          : Reader.ReadEntries46(Fd, OnEntries, OnEntries6, OnLine, FlushReports);
     if (!Regular) Summary.Lines = Reader.LastLineNumber();
     if (Error != 0) ThrowFileError(IsStdin ? std::string("entrada padrão") : FileName, Error);
     return Summary;
@@ -297,7 +335,6 @@ TExitStatus Run(const TCliOptions& Options, TOutputBuffer& Errors) {
         Target.emplace(Options.OutputFile);
 
     TLineReader Reader(ReadBlockSize);
-    TChunkedEntries Piped;
     TOutputBuffer Out(Target ? Target->Descriptor() : StandardFd[STDOUT_FILENO], OutputBufferSize);
     const TCommandResult Result =
         Options.Command == TCommand::Explain
@@ -311,10 +348,12 @@ TExitStatus Run(const TCliOptions& Options, TOutputBuffer& Errors) {
                              true}
             : RunCommand(
                   Options,
-                  [&](const std::string& FileName, TRangeList& List) {
+                  [&](const std::string& FileName, TRangeList& List4, TRangeList6& List6) {
+                      TEntrySinks Sinks{List4, List6, {}, {}};
                       const TInputSummary Summary =
-                          ReadInput(FileName, Reader, List, Piped, Errors);
-                      Piped.MoveInto(List);
+                          ReadInput(FileName, Options.Families, Reader, Sinks, Errors);
+                      Sinks.Piped4.MoveInto(List4);
+                      Sinks.Piped6.MoveInto(List6);
                       return Summary;
                   },
                   Out);

@@ -34,6 +34,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         const TLineKind ShortKind = ReadRangeLine(Reduced, Short);
         FUZZ_CHECK(WholeKind == ShortKind);
         if (WholeKind == TLineKind::Entry) FUZZ_CHECK(Whole == Short);
+        // zantel-cli reads both families through the same reduction.
+        TRange Whole4{}, Short4{};
+        TRange6 Whole6{}, Short6{};
+        const TLineKind46 WholeKind46 = ReadRangeLine46(Line, Whole4, Whole6);
+        FUZZ_CHECK(ReadRangeLine46(Reduced, Short4, Short6) == WholeKind46);
+        if (WholeKind46 == TLineKind46::Entry4) FUZZ_CHECK(Whole4 == Short4);
+        if (WholeKind46 == TLineKind46::Entry6) FUZZ_CHECK(Whole6 == Short6);
     }
     return 0;
 }

@@ -59,6 +59,33 @@ protected:
         return Elements;
     }
 
+    // The result of Command in each firewall, its sets of both families listed one after
+    // another, equals its "a - b" lines: lista for IPv4 and lista-v6 for IPv6, or lista alone
+    // for the one family -6 asks for.
+    void ExpectLoadedSets(const std::string& Name, const std::string& Command,
+                          const std::string& Input) {
+        const TRun Expected = Run(Command, Input);
+        ASSERT_EQ(Expected.Status, 0) << Name << ": " << Expected.Err;
+        const bool Only6 = Command.find(" -6") != std::string::npos;
+        const TRun Ipset = Run(Command + " --formato ipset --nome lista", Input);
+        ASSERT_EQ(Ipset.Status, 0) << Name;
+        std::string Members;
+        for (const std::string Set : {"lista", "lista-v6"})
+            if (Ipset.Out.find("create " + Set + " ") != std::string::npos)
+                Members += IpsetMembers(Ipset.Out, Set);
+        EXPECT_EQ(AsRanges(Members), Expected.Out) << Name << ", ipset";
+        EXPECT_EQ(Ipset.Out.find("create lista-v6 ") != std::string::npos,
+                  !Only6 && Expected.Out.find(':') != std::string::npos)
+            << Name << ", ipset: " << Ipset.Out;
+        const TRun Nft = Run(Command + " --formato nft --nome lista", Input);
+        ASSERT_EQ(Nft.Status, 0) << Name;
+        std::string Elements;
+        for (const std::string Set : {"lista", "lista-v6"})
+            if (Nft.Out.find("add set inet zantel " + Set + " ") != std::string::npos)
+                Elements += NftElements(Nft.Out, Set) + "\n";
+        EXPECT_EQ(AsRanges(Elements), Expected.Out) << Name << ", nft";
+    }
+
     // The result of Command in each firewall equals its "a - b" lines.
     void ExpectLoaded(const std::string& Name, const std::string& Command,
                       const std::string& Input = "") {
@@ -96,6 +123,36 @@ TEST_F(RealFirewall, SmallListsAtTheEndsOfTheSpace) {
         ExpectLoaded(Case.Name, Case.Command, Case.Input);
 }
 
+// IPv6 and both families: the sets of each family (lista and lista-v6, or lista alone with -6)
+// listed back hold the result's lines of that family.
+TEST_F(RealFirewall, IPv6AndBothFamilies) {
+    const std::string Top = "ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff";
+    File("ends6.txt", "::\n" + Top + "\n");
+    File("all6.txt", "::/0\n");
+    const struct {
+        const char* Name;
+        std::string Command;
+        std::string Input;
+    } Cases[] = {
+        {"whole IPv6 space", "optimizar", "::/0\n"},
+        {"lower IPv6 half", "optimizar", "::/1\n"},
+        {"upper IPv6 half", "optimizar", "8000::/1\n"},
+        {"single IPv6 addresses at both ends", "optimizar", "::\n" + Top + "\n"},
+        {"adjacent IPv6 blocks", "optimizar", "2001:db8::/33\n2001:db8:8000::/33\n2001:db9::/32\n"},
+        {"IPv6 ranges at the ends", "optimizar",
+         "::1 - ::6\nffff:ffff:ffff:ffff:ffff:ffff:ffff:fffa - " + Top + "\n"},
+        {"IPv4-mapped addresses", "optimizar", "::ffff:0.0.0.0/96\n::ffff:10.0.0.1\n"},
+        {"all of IPv6 but the ends", "subtrair all6.txt ends6.txt", ""},
+        {"both families at the ends", "optimizar",
+         "0.0.0.0\n::\n255.255.255.255\n" + Top + "\n10.0.0.0/8\n2001:db8::/32\n"},
+        {"both whole spaces", "optimizar", "0.0.0.0/0\n::/0\n"},
+        {"both families inverted", "inverter", "0.0.0.0\n" + Top + "\n"},
+        {"-6 of both families", "optimizar -6", "10.0.0.0/8\n2001:db8::/32\n"},
+    };
+    for (const auto& Case : Cases)
+        ExpectLoadedSets(Case.Name, Case.Command, Case.Input);
+}
+
 TEST_F(RealFirewall, AHundredThousandRanges) {
     // Disjoint, non-adjacent items, so that the result holds exactly 100,000 ranges: single
     // addresses, aligned blocks and unaligned ranges across the whole space.
@@ -119,7 +176,8 @@ TEST_F(RealFirewall, AHundredThousandRanges) {
     }
     File("big.txt", List.str());
     const TRun Count = Run("contar --formato csv big.txt");
-    ASSERT_NE(Count.Out.find("\nbig.txt,100000,0,100000,100000,"), std::string::npos) << Count.Out;
+    ASSERT_NE(Count.Out.find("\nbig.txt,ipv4,100000,0,0,100000,100000,"), std::string::npos)
+        << Count.Out;
     ExpectLoaded("100,000 ranges", "optimizar big.txt");
 }
 

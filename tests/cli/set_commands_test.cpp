@@ -118,32 +118,39 @@ TEST_F(SetCommands, CountPerInputAndInTotal) {
     File("a.txt", "# lista\n10.0.0.0 - 10.0.0.6\n10.0.0.7\nbad\n\n");
     Expect({
         {"table", "contar a.txt all.txt ends.txt", "",
-         "ficheiro  linhas  com erro  itens  intervalos  blocos CIDR   endereços\n"
-         "a.txt          5         1      2           1            1           8\n"
-         "all.txt        1         0      1           1            1  4294967296\n"
-         "ends.txt       2         0      2           2            2           2\n"
-         "total          8         1      5           1            1  4294967296\n",
+         "ficheiro  família  linhas  com erro  ignoradas  itens  intervalos  blocos CIDR   "
+         "endereços\n"
+         "a.txt     IPv4          5         1          0      2           1            1   "
+         "        8\n"
+         "all.txt   IPv4          1         0          0      1           1            1  "
+         "4294967296\n"
+         "ends.txt  IPv4          2         0          0      2           2            2   "
+         "        2\n"
+         "total     IPv4          8         1          0      5           1            1  "
+         "4294967296\n",
          "a.txt: Erro na linha 4\n", 1},
         {"csv, standard input", "count --formato csv -", "0.0.0.1 - 255.255.255.254\n",
-         "input,lines,bad_lines,entries,ranges,prefix_blocks,addresses\n"
-         "-,1,0,1,1,62,4294967294\n"
-         ",1,0,1,1,62,4294967294\n",
+         "input,family,lines,bad_lines,skipped_lines,entries,ranges,prefix_blocks,addresses\n"
+         "-,ipv4,1,0,0,1,1,62,4294967294\n"
+         ",ipv4,1,0,0,1,1,62,4294967294\n",
          "", 0},
         {"json", "contar --formato json empty.txt ends.txt", "",
          "{\"inputs\": [\n"
-         "{\"input\": \"empty.txt\", \"lines\": 0, \"bad_lines\": 0, \"entries\": 0, \"ranges\": "
-         "0, "
-         "\"prefix_blocks\": 0, \"addresses\": \"0\"},\n"
-         "{\"input\": \"ends.txt\", \"lines\": 2, \"bad_lines\": 0, \"entries\": 2, \"ranges\": 2, "
-         "\"prefix_blocks\": 2, \"addresses\": \"2\"}\n"
+         "{\"input\": \"empty.txt\", \"family\": \"ipv4\", \"lines\": 0, \"bad_lines\": 0, "
+         "\"skipped_lines\": 0, \"entries\": 0, \"ranges\": 0, \"prefix_blocks\": 0, "
+         "\"addresses\": \"0\"},\n"
+         "{\"input\": \"ends.txt\", \"family\": \"ipv4\", \"lines\": 2, \"bad_lines\": 0, "
+         "\"skipped_lines\": 0, \"entries\": 2, \"ranges\": 2, \"prefix_blocks\": 2, "
+         "\"addresses\": \"2\"}\n"
          "],\n"
-         "\"total\": {\"lines\": 2, \"bad_lines\": 0, \"entries\": 2, \"ranges\": 2, "
-         "\"prefix_blocks\": 2, \"addresses\": \"2\"}}\n",
+         "\"total\": [\n{\"family\": \"ipv4\", \"lines\": 2, \"bad_lines\": 0, \"skipped_lines\": "
+         "0, "
+         "\"entries\": 2, \"ranges\": 2, \"prefix_blocks\": 2, \"addresses\": \"2\"}\n]}\n",
          "", 0},
         {"without the reserved ranges", "contar --formato csv --sem-reservados all.txt", "",
-         "input,lines,bad_lines,entries,ranges,prefix_blocks,addresses\n"
-         "all.txt,1,0,1,12,103,3702258688\n"
-         ",1,0,1,12,103,3702258688\n",
+         "input,family,lines,bad_lines,skipped_lines,entries,ranges,prefix_blocks,addresses\n"
+         "all.txt,ipv4,1,0,0,1,12,103,3702258688\n"
+         ",ipv4,1,0,0,1,12,103,3702258688\n",
          "", 0},
         {"an empty count is a failure when asked", "contar --erro-se-vazio empty.txt", "", "", "",
          3},
@@ -233,8 +240,8 @@ TEST_F(SetCommands, OutputFileIsReplacedOnlyByAResult) {
     };
     Expect("subtrair -o out.txt lan.txt low.txt", 0, "10.0.0.128 - 10.0.0.255\n");
     Expect("contar --formato csv --saida out.txt ends.txt", 0,
-           "input,lines,bad_lines,entries,ranges,prefix_blocks,addresses\n"
-           "ends.txt,2,0,2,2,2,2\n,2,0,2,2,2,2\n");
+           "input,family,lines,bad_lines,skipped_lines,entries,ranges,prefix_blocks,addresses\n"
+           "ends.txt,ipv4,2,0,0,2,2,2,2\n,ipv4,2,0,0,2,2,2,2\n");
     Expect("diferenca -o out.txt lan.txt low.txt", 1, "- 10.0.0.128 - 10.0.0.255\n");
     Expect("optimizar --erro-se-vazio -o out.txt empty.txt", 3, "antigo\n");
     Expect("intersectar --erro-se-vazio -o out.txt low.txt mid.txt", 3, "antigo\n");
