@@ -128,7 +128,7 @@ int OpenInput(const std::string& FileName, bool Twice) {
 }
 
 void ReadInput(int Fd, const std::string& FileName, std::size_t FileIndex, TLineReader& Reader,
-               TExplained& Lines) {
+               const TExplainRequest& Request, TExplained& Lines) {
     std::uint64_t Count = 0;
     const int Error = Reader.ReadLines(
         Fd,
@@ -141,11 +141,13 @@ void ReadInput(int Fd, const std::string& FileName, std::size_t FileIndex, TLine
                 throw ECliFailure(TExitStatus::Failure, "demasiados itens para explicar");
             switch (ReadRangeLine46(Line, Entry4, Entry6)) {
             case TLineKind46::Entry4:
+                if (!Request.Read4) break;
                 Lines.V4.Entries.push_back(Entry4);
                 Lines.V4.Places.emplace_back(FileIndex, Number,
                                              HasHostBits(Line, Entry4.First) ? NoteHostBits : 0u);
                 break;
             case TLineKind46::Entry6:
+                if (!Request.Read6) break;
                 Lines.V6.Entries.push_back(Entry6);
                 Lines.V6.Places.emplace_back(FileIndex, Number,
                                              HasHostBits(Line, Entry6.First) ? NoteHostBits : 0u);
@@ -525,7 +527,7 @@ TExitStatus RunExplain(const TExplainRequest& Request, TOutputBuffer& Out) {
         Lines.Names.push_back(Files[F] == "-" ? std::string() : EscapeName(Files[F]));
         const int Fd = OpenInput(Files[F], Request.Clean);
         try {
-            ReadInput(Fd, Files[F], F, Reader, Lines);
+            ReadInput(Fd, Files[F], F, Reader, Request, Lines);
         } catch (...) {
             if (Fd != STDIN_FILENO) ::close(Fd);
             throw;

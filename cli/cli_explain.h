@@ -17,6 +17,8 @@ struct TExplainRequest {
     TReportFormat Format = TReportFormat::Text;
     bool Clean = false;  // --limpar: the list again, redundant and bad lines commented out
     bool Remove = false; // --remover: with Clean, those lines dropped instead
+    bool Read4 = true;   // false with -6: IPv4 lines are skipped, neither judged nor reported
+    bool Read6 = true;   // false with -4: the same for IPv6 lines
 };
 
 // Reads the inputs and writes the report (or the cleaned list) to Out. Success when every line

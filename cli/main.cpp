@@ -343,7 +343,9 @@ TExitStatus Run(const TCliOptions& Options, TOutputBuffer& Errors) {
                                          : Options.Format == TOutputFormat::Json
                                              ? TReportFormat::Json
                                              : TReportFormat::Text,
-                                         Options.Clean, Options.Remove},
+                                         Options.Clean, Options.Remove,
+                                         Options.Families != TFamilies::Only6,
+                                         Options.Families != TFamilies::Only4},
                                         Out),
                              true}
             : RunCommand(

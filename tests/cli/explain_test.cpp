@@ -57,6 +57,15 @@ TEST_F(Explain, ReportsEachLineInInputOrder) {
          "linhas: 5; com erro: 0; úteis: 2; redundantes: 3; endereços IPv4: 4294967296; "
          "endereços IPv6: 340282366920938463463374607431768211456\n",
          "", 0},
+        {"-6 skips the IPv4 lines without a report", "explicar -6",
+         "10.0.0.0/8\n2001:db8::/48\n10.0.0.0/8\n2001:db8::1\n",
+         "linha 2: util; intervalo 2001:db8:: - 2001:db8:0:ffff:ffff:ffff:ffff:ffff; notas: "
+         "reservada\n"
+         "linha 4: redundante, coberta por linha 2; intervalo 2001:db8:: - "
+         "2001:db8:0:ffff:ffff:ffff:ffff:ffff; notas: reservada\n"
+         "linhas: 4; com erro: 0; úteis: 1; redundantes: 1; endereços IPv4: 0; endereços IPv6: "
+         "1208925819614629174706176\n",
+         "", 0},
         {"empty input", "explicar", "",
          "linhas: 0; com erro: 0; úteis: 0; redundantes: 0; endereços IPv4: 0; endereços IPv6: "
          "0\n",
