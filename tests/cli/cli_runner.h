@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,7 +18,9 @@ namespace fs = std::filesystem;
 
 inline std::string ReadTextFile(const fs::path& Path) {
     std::ifstream In(Path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+    std::ostringstream Text; // in one copy: megabytes of output read quickly in a debug build
+    Text << In.rdbuf();
+    return Text.str();
 }
 
 inline void WriteTextFile(const fs::path& Path, const std::string& Text) {
@@ -60,7 +63,11 @@ protected:
         WriteTextFile(Dir / ".stdin", Input);
         const std::string Command =
             "cd '" + Dir.string() + "' && (" + CommandLine + ") <.stdin >.stdout 2>.stderr";
-        const int Raw = std::system(Command.c_str());
+        return Finish(std::system(Command.c_str()));
+    }
+
+    // The results of a run that wrote .stdout and .stderr and ended with the status Raw.
+    TRun Finish(int Raw) {
         TRun Result;
         Result.Status = WIFEXITED(Raw) ? WEXITSTATUS(Raw) : -1;
         Result.Out = ReadTextFile(Dir / ".stdout");
@@ -68,9 +75,14 @@ protected:
         return Result;
     }
 
-    // Runs zantel-cli with Arguments (shell words) and Input on standard input.
+    // Runs zantel-cli with Arguments (shell words, redirections allowed: they come after the
+    // scratch files' own, so they win) and Input on standard input.
     TRun Run(const std::string& Arguments, const std::string& Input = "") {
-        return Shell("'" ZANTEL_CLI_PATH "' " + Arguments, Input);
+        WriteTextFile(Dir / ".stdin", Input);
+        const std::string Command = "cd '" + Dir.string() +
+                                    "' && '" ZANTEL_CLI_PATH "' <.stdin >.stdout 2>.stderr " +
+                                    Arguments;
+        return Finish(std::system(Command.c_str()));
     }
 
     // Runs each case and checks all three of its results.

@@ -1,5 +1,5 @@
 // End-to-end tests of zantel-cli: the real binary, run on files and on standard input.
-#include <gtest/gtest.h>
+#include "cli_runner.h"
 
 #include <algorithm>
 #include <chrono>
@@ -17,90 +17,14 @@
 #include <unistd.h>
 #include <vector>
 
+namespace zantel::testing_support {
 namespace {
 
-namespace fs = std::filesystem;
+using TCase = TCliCase;
+const auto& ReadFile = ReadTextFile;
+const auto& WriteFile = WriteTextFile;
 
-struct TRun {
-    std::string Out;
-    std::string Err;
-    int Status = -1;
-};
-
-std::string ReadFile(const fs::path& Path) {
-    std::ifstream In(Path, std::ios::binary);
-    std::ostringstream Text; // in one copy: megabytes of output read quickly in a debug build
-    Text << In.rdbuf();
-    return Text.str();
-}
-
-void WriteFile(const fs::path& Path, const std::string& Text) {
-    std::ofstream(Path, std::ios::binary) << Text;
-}
-
-struct TCase {
-    const char* Name;
-    std::string Arguments;
-    std::string Input; // standard input
-    std::string Out;
-    std::string Err;
-    int Status;
-};
-
-// A scratch folder per test; the tool runs with it as its working directory, so that file
-// names in its messages are the short names the tests give.
-class CliTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        const auto* Info = ::testing::UnitTest::GetInstance()->current_test_info();
-        Dir = fs::temp_directory_path() /
-              ("zantel_cli_" + std::to_string(::getpid()) + "_" + Info->name());
-        fs::remove_all(Dir);
-        fs::create_directories(Dir);
-    }
-    void TearDown() override { fs::remove_all(Dir); }
-
-    void File(const std::string& Name, const std::string& Text) { WriteFile(Dir / Name, Text); }
-
-    // Runs zantel-cli with Arguments (shell words, redirections allowed) and Input on standard
-    // input.
-    TRun Run(const std::string& Arguments, const std::string& Input = "") {
-        WriteFile(Dir / ".stdin", Input);
-        // The arguments' own redirections come last, so that they win.
-        const std::string Command = "cd '" + Dir.string() +
-                                    "' && '" ZANTEL_CLI_PATH "' <.stdin >.stdout 2>.stderr " +
-                                    Arguments;
-        const int Raw = std::system(Command.c_str());
-        TRun Result;
-        Result.Status = WIFEXITED(Raw) ? WEXITSTATUS(Raw) : -1;
-        Result.Out = ReadFile(Dir / ".stdout");
-        Result.Err = ReadFile(Dir / ".stderr");
-        return Result;
-    }
-
-    // Runs a shell command line in the scratch folder, its output and reports kept as Run's.
-    TRun Shell(const std::string& Command) {
-        const int Raw = std::system(
-            ("cd '" + Dir.string() + "' && (" + Command + ") >.stdout 2>.stderr").c_str());
-        TRun Result;
-        Result.Status = WIFEXITED(Raw) ? WEXITSTATUS(Raw) : -1;
-        Result.Out = ReadFile(Dir / ".stdout");
-        Result.Err = ReadFile(Dir / ".stderr");
-        return Result;
-    }
-
-    // Runs each case and checks all three of its results.
-    void Expect(const std::vector<TCase>& Cases) {
-        for (const TCase& Case : Cases) {
-            const TRun Result = Run(Case.Arguments, Case.Input);
-            EXPECT_EQ(Result.Out, Case.Out) << Case.Name;
-            EXPECT_EQ(Result.Err, Case.Err) << Case.Name;
-            EXPECT_EQ(Result.Status, Case.Status) << Case.Name;
-        }
-    }
-
-    fs::path Dir;
-};
+class CliTest : public CliScratch {};
 
 const std::string DefaultInput = "# Isto \xC3\xA9 apenas um exemplo:\n"
                                  "192.168.0.0/16\n"
@@ -516,3 +440,4 @@ TEST(CliPipe, ReportsABadLineBeforeTheInputEnds) {
 }
 
 } // namespace
+} // namespace zantel::testing_support
