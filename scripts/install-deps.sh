@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a build needs, only those missing. Groups:
-#   base     compilers, CMake, tests, sanitizers and fuzzing
+#   base     compilers, CMake, tests (Python's ipaddress as an independent reading), sanitizers
+#            and fuzzing
 #   gui      the Qt window, its tests and the screenshots (a window manager for the title bar)
 #   windows  the MinGW-w64 cross builds and Wine to run their tests
 #   firewall ipset and nftables, which load zantel-cli's output in the tests (as root)
@@ -11,7 +12,7 @@
 set -euo pipefail
 
 declare -A Groups=(
-  [base]="cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev"
+  [base]="cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev python3"
   [gui]="qt6-base-dev xvfb xauth openbox"
   [windows]="mingw-w64 googletest wine64 xvfb xauth"
   [firewall]="ipset nftables"
