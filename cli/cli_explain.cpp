@@ -543,9 +543,14 @@ TRecord MakeRecord(const TFamilyLines<TAddr>& Family, std::size_t I, bool Six) {
     const TRangeCover<TAddr>& Cover = Family.Cover;
     // The result's ranges are met in input order, at random: asking for the one a few records
     // on while this one is written hides most of the wait for memory (on 1M lines,
-    // 0.23 s of processor time down to 0.17 s).
+    // 0.23 s of processor time down to 0.17 s). The keeper's place, read for a redundant
+    // line, is met at random too: asked for the same way, about 10 ms less again.
     constexpr std::size_t Ahead = 16;
-    if (I + Ahead < Cover.size()) __builtin_prefetch(&Cover.Ranges()[Cover.RunIndex(I + Ahead)]);
+    if (I + Ahead < Cover.size()) {
+        __builtin_prefetch(&Cover.Ranges()[Cover.RunIndex(I + Ahead)]);
+        if (const std::size_t Keeper = Cover.Keeper(I + Ahead); Keeper != Cover.Several)
+            __builtin_prefetch(&Family.Places[Keeper]);
+    }
     TRecord Record{Family.Places[I], Cover.Kept(I) ? TRecord::Needed : TRecord::Redundant};
     if (!Cover.Kept(I) && Cover.Keeper(I) != Cover.Several)
         Record.Keeper = &Family.Places[Cover.Keeper(I)];
