@@ -127,39 +127,115 @@ int OpenInput(const std::string& FileName, bool Twice) {
     return Fd;
 }
 
+// Reads one line by the full rules and files what it holds under Number.
+void ReadOneLine(std::string_view Line, std::uint64_t Number, std::size_t FileIndex,
+                 const TExplainRequest& Request, TExplained& Lines) {
+    if (Number >= MaxLines) return;
+    if (Lines.V4.Entries.size() >= MaxEntries || Lines.V6.Entries.size() >= MaxEntries)
+        throw ECliFailure(TExitStatus::Failure, "demasiados itens para explicar");
+    TRange Entry4;
+    TRange6 Entry6;
+    switch (ReadRangeLine46(Line, Entry4, Entry6)) {
+    case TLineKind46::Entry4:
+        if (!Request.Read4) break;
+        Lines.V4.Entries.push_back(Entry4);
+        Lines.V4.Places.emplace_back(FileIndex, Number,
+                                     HasHostBits(Line, Entry4.First) ? NoteHostBits : 0u);
+        break;
+    case TLineKind46::Entry6:
+        if (!Request.Read6) break;
+        Lines.V6.Entries.push_back(Entry6);
+        Lines.V6.Places.emplace_back(FileIndex, Number,
+                                     HasHostBits(Line, Entry6.First) ? NoteHostBits : 0u);
+        break;
+    case TLineKind46::Bad:
+        Lines.Bad.emplace_back(FileIndex, Number, 0u);
+        break;
+    case TLineKind46::Blank:
+        break;
+    }
+}
+
+// Files Count entries read by ReadPlainLines from Text, one a line (no blank line among
+// them), the first on line FirstNumber. Only a line with a "/" can have host bits: those are
+// found with memchr and checked alone, the others cost nothing.
+void KeepPlainEntries(std::string_view Text, const TRange* Entries, std::size_t Count,
+                      std::uint64_t FirstNumber, std::size_t FileIndex, TExplained& Lines) {
+    std::vector<TRange>& Kept = Lines.V4.Entries;
+    std::vector<TPlace>& Places = Lines.V4.Places;
+    const std::size_t Base = Places.size();
+    Kept.insert(Kept.end(), Entries, Entries + Count);
+    for (std::size_t I = 0; I < Count; ++I)
+        Places.emplace_back(FileIndex, FirstNumber + I, 0u);
+    const char* const End = Text.data() + Text.size();
+    const char* Counted = Text.data(); // the line breaks before it are counted in Index
+    const char* LineStart = Text.data();
+    std::size_t Index = 0;
+    while (const void* const Found =
+               std::memchr(Counted, '/', static_cast<std::size_t>(End - Counted))) {
+        const char* const Slash = static_cast<const char*>(Found);
+        const std::size_t Breaks = static_cast<std::size_t>(std::count(Counted, Slash, '\n'));
+        if (Breaks > 0) {
+            Index += Breaks;
+            LineStart = static_cast<const char*>(
+                            ::memrchr(Counted, '\n', static_cast<std::size_t>(Slash - Counted))) +
+                        1;
+        }
+        Counted = Slash + 1;
+        const TRange& Entry = Entries[Index];
+        if (Entry.First != Entry.Last &&
+            HasHostBits(std::string_view(LineStart, static_cast<std::size_t>(Counted - LineStart)),
+                        Entry.First))
+            Places[Base + Index] = TPlace(FileIndex, FirstNumber + Index, NoteHostBits);
+    }
+}
+
 void ReadInput(int Fd, const std::string& FileName, std::size_t FileIndex, TLineReader& Reader,
                const TExplainRequest& Request, TExplained& Lines) {
-    std::uint64_t Count = 0;
-    const int Error = Reader.ReadLines(
-        Fd,
-        [&](std::string_view Line, std::uint64_t Number) {
-            Count = Number;
-            if (Number >= MaxLines) return;
-            TRange Entry4;
-            TRange6 Entry6;
-            if (Lines.V4.Entries.size() >= MaxEntries || Lines.V6.Entries.size() >= MaxEntries)
-                throw ECliFailure(TExitStatus::Failure, "demasiados itens para explicar");
-            switch (ReadRangeLine46(Line, Entry4, Entry6)) {
-            case TLineKind46::Entry4:
-                if (!Request.Read4) break;
-                Lines.V4.Entries.push_back(Entry4);
-                Lines.V4.Places.emplace_back(FileIndex, Number,
-                                             HasHostBits(Line, Entry4.First) ? NoteHostBits : 0u);
-                break;
-            case TLineKind46::Entry6:
-                if (!Request.Read6) break;
-                Lines.V6.Entries.push_back(Entry6);
-                Lines.V6.Places.emplace_back(FileIndex, Number,
-                                             HasHostBits(Line, Entry6.First) ? NoteHostBits : 0u);
-                break;
-            case TLineKind46::Bad:
-                Lines.Bad.emplace_back(FileIndex, Number, 0u);
-                break;
-            case TLineKind46::Blank:
-                break;
+    // The common IPv4 lines are read a batch at a time (ReadPlainLines), the others one by one
+    // by the full rules: on 1M mixed lines the report took 0.145 s of processor time
+    // where a call per line took 0.16.
+    constexpr std::size_t BatchRoom = 1024;
+    TRange Batch[BatchRoom];
+    const auto OnLine = [&](std::string_view Line, std::uint64_t Number) {
+        ReadOneLine(Line, Number, FileIndex, Request, Lines);
+    };
+    const auto ByLines = [&](std::string_view Text, std::uint64_t& LineNumber) {
+        while (!Text.empty()) {
+            const std::size_t Break = Text.find('\n');
+            std::string_view Line = Text.substr(0, Break);
+            if (!Line.empty() && Line.back() == '\r') Line.remove_suffix(1);
+            OnLine(Line, ++LineNumber);
+            Text.remove_prefix(Break + 1);
+        }
+    };
+    const int Error = Reader.ReadBlocksFrom(
+        TFdSource{Fd},
+        [&](std::string_view Text, std::uint64_t& LineNumber) {
+            while (!Text.empty()) {
+                if (Lines.V4.Entries.size() >= MaxEntries || Lines.V6.Entries.size() >= MaxEntries)
+                    throw ECliFailure(TExitStatus::Failure, "demasiados itens para explicar");
+                const std::size_t Room = std::min(BatchRoom, MaxEntries - Lines.V4.Entries.size());
+                const TPlainLines Taken = ReadPlainLines(Text, Batch, nullptr, Room);
+                const std::string_view Plain = Text.substr(0, Taken.Length);
+                if (Taken.Lines != Taken.Entries4 || LineNumber + Taken.Lines >= MaxLines) {
+                    ByLines(Plain, LineNumber); // blank lines among them: one by one
+                } else {
+                    if (Request.Read4)
+                        KeepPlainEntries(Plain, Batch, Taken.Entries4, LineNumber + 1, FileIndex,
+                                         Lines);
+                    LineNumber += Taken.Lines;
+                }
+                Text.remove_prefix(Taken.Length);
+                if (Text.empty() || Taken.Entries4 == Room) continue;
+                // A line the common forms do not cover: read by the full rules.
+                const std::size_t Break = Text.find('\n');
+                ByLines(Text.substr(0, Break + 1), LineNumber);
+                Text.remove_prefix(Break + 1);
             }
         },
-        [] {});
+        OnLine, [] {});
+    const std::uint64_t Count = Reader.LastLineNumber();
     if (Error != 0) ThrowFileError(FileName == "-" ? "entrada padrão" : FileName, Error);
     if (Count >= MaxLines) ThrowFileError(FileName == "-" ? "entrada padrão" : FileName, EFBIG);
     Lines.Lines += Count;
@@ -204,6 +280,41 @@ void AppendJsonString(TOutputBuffer& Out, std::string_view Text) {
         }
     }
     Out.Append("\"");
+}
+
+// The room a text record takes but for its names: the longest words, two line numbers of up to
+// 20 digits and an IPv6 range line.
+constexpr std::size_t TextRoom = 160 + MaxRangeLineLengthOf<TAddress6>;
+
+// Copies the literal Text (without its terminator) to Out; returns the end of the copy.
+template <std::size_t N> char* Copy(char* Out, const char (&Text)[N]) noexcept {
+    std::memcpy(Out, Text, N - 1);
+    return Out + N - 1;
+}
+
+// Writes Value in decimal at Out (room for 20 characters), two digits a step; returns the end.
+char* WriteDecimal(char* Out, std::uint64_t Value) noexcept {
+    static constexpr char Pairs[] = "00010203040506070809101112131415161718192021222324252627282930"
+                                    "31323334353637383940414243444546474849505152535455565758596061"
+                                    "62636465666768697071727374757677787980818283848586878889909192"
+                                    "93949596979899";
+    char Digits[20];
+    char* P = Digits + sizeof Digits;
+    while (Value >= 100) {
+        const std::size_t Pair = static_cast<std::size_t>(Value % 100) * 2;
+        Value /= 100;
+        P -= 2;
+        std::memcpy(P, Pairs + Pair, 2);
+    }
+    if (Value >= 10) {
+        P -= 2;
+        std::memcpy(P, Pairs + Value * 2, 2);
+    } else {
+        *--P = static_cast<char>('0' + Value);
+    }
+    const std::size_t Length = static_cast<std::size_t>(Digits + sizeof Digits - P);
+    std::memcpy(Out, P, Length);
+    return Out + Length;
 }
 
 // What one record says.
@@ -303,41 +414,49 @@ private:
             F(Lines.V4.Entries[Record.Index], Lines.V4.Cover.Run(Record.Index));
     }
 
+    // Each record is written into one reserved span with plain copies, the names apart (they
+    // may be longer than the buffer): on 1M mixed lines, 0.145 s of processor time down to
+    // 0.12 against an append per piece.
     void WriteText(const TRecord& Record) {
         if (!Name(Record.Place).empty()) {
             Out.Append(Name(Record.Place));
             Out.Append(": ");
         }
-        Out.Append("linha ");
-        AppendNumber(Out, Record.Place.Line());
-        Out.Append(": ");
-        Out.Append(StateName(Record));
-        if (Record.State == TRecord::Bad) return Out.Append("\n");
-        if (Record.State == TRecord::Redundant) {
-            Out.Append(", coberta por ");
+        char* P = Out.Reserve(TextRoom);
+        P = Copy(P, "linha ");
+        P = WriteDecimal(P, Record.Place.Line());
+        P = Copy(P, ": ");
+        switch (Record.State) {
+        case TRecord::Needed:
+            P = Copy(P, "util");
+            break;
+        case TRecord::Bad:
+            P = Copy(P, "erro\n");
+            return Out.Commit(P);
+        case TRecord::Redundant:
+            P = Copy(P, "redundante, coberta por ");
             if (Record.Keeper == nullptr) {
-                Out.Append("várias");
-            } else {
-                if (Record.Keeper->File() != Record.Place.File()) {
-                    Out.Append(Name(*Record.Keeper).empty() ? "entrada padrão"
-                                                            : Name(*Record.Keeper));
-                    Out.Append(", ");
-                }
-                Out.Append("linha ");
-                AppendNumber(Out, Record.Keeper->Line());
+                P = Copy(P, "várias");
+                break;
             }
+            if (Record.Keeper->File() != Record.Place.File()) {
+                Out.Commit(P);
+                Out.Append(Name(*Record.Keeper).empty() ? "entrada padrão" : Name(*Record.Keeper));
+                P = Copy(Out.Reserve(TextRoom), ", ");
+            }
+            P = Copy(P, "linha ");
+            P = WriteDecimal(P, Record.Keeper->Line());
+            break;
         }
-        Out.Append("; intervalo ");
-        WithRanges(Record, [&](const auto&, const auto& Run) {
-            using TAddr = std::decay_t<decltype(Run.First)>;
-            Out.Commit(WriteRangeLine(Run, Out.Reserve(MaxRangeLineLengthOf<TAddr>)) - 1);
-        });
+        P = Copy(P, "; intervalo ");
+        WithRanges(Record, [&](const auto&, const auto& Run) { P = WriteRangeLine(Run, P) - 1; });
         if (Record.Notes != 0) {
-            Out.Append("; notas:");
-            if (Record.Notes & NoteHostBits) Out.Append(" bits_de_host");
-            if (Record.Notes & NoteReserved) Out.Append(" reservada");
+            P = Copy(P, "; notas:");
+            if (Record.Notes & NoteHostBits) P = Copy(P, " bits_de_host");
+            if (Record.Notes & NoteReserved) P = Copy(P, " reservada");
         }
-        Out.Append("\n");
+        *P++ = '\n';
+        Out.Commit(P);
     }
 
     void WriteCsv(const TRecord& Record) {
@@ -424,9 +543,14 @@ TRecord MakeRecord(const TFamilyLines<TAddr>& Family, std::size_t I, bool Six) {
     const TRangeCover<TAddr>& Cover = Family.Cover;
     // The result's ranges are met in input order, at random: asking for the one a few records
     // on while this one is written hides most of the wait for memory (on 1M lines,
-    // 0.23 s of processor time down to 0.17 s).
+    // 0.23 s of processor time down to 0.17 s). The keeper's place, read for a redundant
+    // line, is met at random too: asked for the same way, about 10 ms less again.
     constexpr std::size_t Ahead = 16;
-    if (I + Ahead < Cover.size()) __builtin_prefetch(&Cover.Ranges()[Cover.RunIndex(I + Ahead)]);
+    if (I + Ahead < Cover.size()) {
+        __builtin_prefetch(&Cover.Ranges()[Cover.RunIndex(I + Ahead)]);
+        if (const std::size_t Keeper = Cover.Keeper(I + Ahead); Keeper != Cover.Several)
+            __builtin_prefetch(&Family.Places[Keeper]);
+    }
     TRecord Record{Family.Places[I], Cover.Kept(I) ? TRecord::Needed : TRecord::Redundant};
     if (!Cover.Kept(I) && Cover.Keeper(I) != Cover.Several)
         Record.Keeper = &Family.Places[Cover.Keeper(I)];
