@@ -1,6 +1,7 @@
 #include "cli_explain.h"
 
 #include "address_text.h"
+#include "cli_formats.h"
 #include "cli_input.h"
 #include "range_list_count.h"
 #include "range_list_cover.h"
@@ -9,7 +10,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -88,7 +88,7 @@ bool TouchesReserved(const TBasicRange<TAddr>& Entry,
 }
 
 // Opens an input; standard input is copied to a temporary file first when it must be read
-// twice. Returns the descriptor and whether it is the caller's to close.
+// twice. Returns the descriptor, the caller's to close unless it is STDIN_FILENO.
 int OpenInput(const std::string& FileName, bool Twice) {
     if (FileName != "-") {
         const int Fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
@@ -133,20 +133,19 @@ void ReadOneLine(std::string_view Line, std::uint64_t Number, std::size_t FileIn
     if (Number >= MaxLines) return;
     if (Lines.V4.Entries.size() >= MaxEntries || Lines.V6.Entries.size() >= MaxEntries)
         throw ECliFailure(TExitStatus::Failure, "demasiados itens para explicar");
+    const auto Keep = [&](auto& Family, const auto& Entry) {
+        Family.Entries.push_back(Entry);
+        Family.Places.emplace_back(FileIndex, Number,
+                                   HasHostBits(Line, Entry.First) ? NoteHostBits : 0u);
+    };
     TRange Entry4;
     TRange6 Entry6;
     switch (ReadRangeLine46(Line, Entry4, Entry6)) {
     case TLineKind46::Entry4:
-        if (!Request.Read4) break;
-        Lines.V4.Entries.push_back(Entry4);
-        Lines.V4.Places.emplace_back(FileIndex, Number,
-                                     HasHostBits(Line, Entry4.First) ? NoteHostBits : 0u);
+        if (Request.Read4) Keep(Lines.V4, Entry4);
         break;
     case TLineKind46::Entry6:
-        if (!Request.Read6) break;
-        Lines.V6.Entries.push_back(Entry6);
-        Lines.V6.Places.emplace_back(FileIndex, Number,
-                                     HasHostBits(Line, Entry6.First) ? NoteHostBits : 0u);
+        if (Request.Read6) Keep(Lines.V6, Entry6);
         break;
     case TLineKind46::Bad:
         Lines.Bad.emplace_back(FileIndex, Number, 0u);
@@ -236,60 +235,10 @@ void ReadInput(int Fd, const std::string& FileName, std::size_t FileIndex, TLine
         },
         OnLine, [] {});
     const std::uint64_t Count = Reader.LastLineNumber();
-    if (Error != 0) ThrowFileError(FileName == "-" ? "entrada padrão" : FileName, Error);
-    if (Count >= MaxLines) ThrowFileError(FileName == "-" ? "entrada padrão" : FileName, EFBIG);
+    const std::string_view Shown = FileName == "-" ? "entrada padrão" : std::string_view(FileName);
+    if (Error != 0) ThrowFileError(Shown, Error);
+    if (Count >= MaxLines) ThrowFileError(Shown, EFBIG);
     Lines.Lines += Count;
-}
-
-// Writes Value in decimal.
-void AppendNumber(TOutputBuffer& Out, std::uint64_t Value) {
-    char Text[20];
-    Out.Append(std::string_view(
-        Text, static_cast<std::size_t>(std::to_chars(Text, Text + sizeof Text, Value).ptr - Text)));
-}
-
-template <class TAddr> void AppendAddress(TOutputBuffer& Out, const TAddr& Address) {
-    Out.Commit(WriteAddr(Address, Out.Reserve(MaxAddrTextLengthOf<TAddr>)));
-}
-
-// A text as a CSV field: quoted when it holds a comma, a quote or a line break.
-void AppendCsvField(TOutputBuffer& Out, std::string_view Text) {
-    if (Text.find_first_of(",\"\r\n") == std::string_view::npos) return Out.Append(Text);
-    Out.Append("\"");
-    for (char C : Text) {
-        if (C == '"') Out.Append("\"");
-        Out.Append(std::string_view(&C, 1));
-    }
-    Out.Append("\"");
-}
-
-// A text as a JSON string, control characters escaped.
-void AppendJsonString(TOutputBuffer& Out, std::string_view Text) {
-    Out.Append("\"");
-    for (char C : Text) {
-        const auto Code = static_cast<unsigned char>(C);
-        if (C == '"' || C == '\\') {
-            const char Escaped[2] = {'\\', C};
-            Out.Append(std::string_view(Escaped, 2));
-        } else if (Code < 0x20 || Code == 0x7F) {
-            static constexpr char Hex[] = "0123456789abcdef";
-            const char Escaped[6] = {'\\', 'u', '0', '0', Hex[Code >> 4], Hex[Code & 15]};
-            Out.Append(std::string_view(Escaped, 6));
-        } else {
-            Out.Append(std::string_view(&C, 1));
-        }
-    }
-    Out.Append("\"");
-}
-
-// The room a text record takes but for its names: the longest words, two line numbers of up to
-// 20 digits and an IPv6 range line.
-constexpr std::size_t TextRoom = 160 + MaxRangeLineLengthOf<TAddress6>;
-
-// Copies the literal Text (without its terminator) to Out; returns the end of the copy.
-template <std::size_t N> char* Copy(char* Out, const char (&Text)[N]) noexcept {
-    std::memcpy(Out, Text, N - 1);
-    return Out + N - 1;
 }
 
 // Writes Value in decimal at Out (room for 20 characters), two digits a step; returns the end.
@@ -315,6 +264,25 @@ char* WriteDecimal(char* Out, std::uint64_t Value) noexcept {
     const std::size_t Length = static_cast<std::size_t>(Digits + sizeof Digits - P);
     std::memcpy(Out, P, Length);
     return Out + Length;
+}
+
+// Appends Value in decimal.
+void AppendNumber(TOutputBuffer& Out, std::uint64_t Value) {
+    Out.Commit(WriteDecimal(Out.Reserve(20), Value));
+}
+
+template <class TAddr> void AppendAddress(TOutputBuffer& Out, const TAddr& Address) {
+    Out.Commit(WriteAddr(Address, Out.Reserve(MaxAddrTextLengthOf<TAddr>)));
+}
+
+// The room a text record takes but for its names: the longest words, two line numbers of up to
+// 20 digits and an IPv6 range line.
+constexpr std::size_t TextRoom = 160 + MaxRangeLineLengthOf<TAddress6>;
+
+// Copies the literal Text (without its terminator) to Out; returns the end of the copy.
+template <std::size_t N> char* Copy(char* Out, const char (&Text)[N]) noexcept {
+    std::memcpy(Out, Text, N - 1);
+    return Out + N - 1;
 }
 
 // What one record says.
@@ -405,6 +373,10 @@ public:
 
 private:
     const std::string& Name(const TPlace& Place) const { return Lines.Names[Place.File()]; }
+    // The name in a csv or json field: standard input is "-".
+    std::string_view FieldName(const TPlace& Place) const {
+        return Name(Place).empty() ? "-" : std::string_view(Name(Place));
+    }
 
     // Calls F(Entry, Run) with the record's entry and the range of the result that holds it.
     template <class TF> void WithRanges(const TRecord& Record, TF&& F) const {
@@ -460,7 +432,7 @@ private:
     }
 
     void WriteCsv(const TRecord& Record) {
-        AppendCsvField(Out, Name(Record.Place).empty() ? "-" : Name(Record.Place));
+        Out.Append(CsvField(FieldName(Record.Place)));
         Out.Append(",");
         AppendNumber(Out, Record.Place.Line());
         Out.Append(",");
@@ -470,7 +442,7 @@ private:
             if (Record.Keeper == nullptr) {
                 Out.Append(",várias");
             } else {
-                AppendCsvField(Out, Name(*Record.Keeper).empty() ? "-" : Name(*Record.Keeper));
+                Out.Append(CsvField(FieldName(*Record.Keeper)));
                 Out.Append(",");
                 AppendNumber(Out, Record.Keeper->Line());
             }
@@ -495,7 +467,7 @@ private:
         Out.Append(First ? "\n" : ",\n");
         First = false;
         Out.Append("{\"file\": ");
-        AppendJsonString(Out, Name(Record.Place).empty() ? "-" : Name(Record.Place));
+        Out.Append(JsonString(FieldName(Record.Place)));
         Out.Append(", \"line\": ");
         AppendNumber(Out, Record.Place.Line());
         Out.Append(", \"state\": \"");
@@ -508,7 +480,7 @@ private:
                 Out.Append("\"várias\"");
             } else {
                 Out.Append("{\"file\": ");
-                AppendJsonString(Out, Name(*Record.Keeper).empty() ? "-" : Name(*Record.Keeper));
+                Out.Append(JsonString(FieldName(*Record.Keeper)));
                 Out.Append(", \"line\": ");
                 AppendNumber(Out, Record.Keeper->Line());
                 Out.Append("}");

@@ -202,25 +202,6 @@ std::size_t WriteDifferenceOf(const TBasicRangeDifference<TAddr>& Difference, TO
     return Written;
 }
 
-std::string JsonString(std::string_view Text) {
-    std::string Result = "\"";
-    for (const char C : Text) {
-        if (C == '"' || C == '\\') Result += '\\';
-        Result += C; // EscapeName has left no control character
-    }
-    return Result + "\"";
-}
-
-std::string CsvField(std::string_view Text) {
-    if (Text.find_first_of(",\"") == std::string_view::npos) return std::string(Text);
-    std::string Result = "\"";
-    for (const char C : Text) {
-        if (C == '"') Result += '"';
-        Result += C;
-    }
-    return Result + "\"";
-}
-
 // Characters as a terminal shows them: UTF-8 continuation bytes take no column.
 std::size_t Columns(std::string_view Text) {
     return static_cast<std::size_t>(std::count_if(Text.begin(), Text.end(), [](char C) {
@@ -293,6 +274,25 @@ void WriteCountJson(const std::vector<TCountRow>& Rows, TOutputBuffer& Out) {
 }
 
 } // namespace
+
+std::string JsonString(std::string_view Text) {
+    std::string Result = "\"";
+    for (const char C : Text) {
+        if (C == '"' || C == '\\') Result += '\\';
+        Result += C; // EscapeName has left no control character
+    }
+    return Result + "\"";
+}
+
+std::string CsvField(std::string_view Text) {
+    if (Text.find_first_of(",\"") == std::string_view::npos) return std::string(Text);
+    std::string Result = "\"";
+    for (const char C : Text) {
+        if (C == '"') Result += '"';
+        Result += C;
+    }
+    return Result + "\"";
+}
 
 void WriteRangeLists(const TRangeList& List4, const TRangeList6& List6, TOutputFormat Format,
                      const TSetNames& Sets, TOutputBuffer& Out) {

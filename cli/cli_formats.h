@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zantel::cli {
@@ -79,5 +80,10 @@ struct TCountRow {
 //   beyond the 2^53 of common JSON readers.
 // File names are written as messages show them (EscapeName): valid UTF-8 on one line.
 void WriteCounts(const std::vector<TCountRow>& Rows, TOutputFormat Format, TOutputBuffer& Out);
+
+// A name as escaped for messages (EscapeName: no control character left) as a JSON string,
+// quotes included, and as a CSV field, quoted when it holds a comma or a quote.
+std::string JsonString(std::string_view Text);
+std::string CsvField(std::string_view Text);
 
 } // namespace zantel::cli
