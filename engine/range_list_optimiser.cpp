@@ -23,15 +23,23 @@ constexpr std::size_t ScratchEntries = std::size_t{1} << 16;
 
 constexpr std::size_t Buckets = 256;
 
-// Moves every entry of a range into its bucket: bucket B is Begin[Heads[B], Tails[B]) and
-// Digit(Entry) names an entry's bucket (American flag sort's permutation). Rather than carry one
+// Moves every entry of a range into its bucket: Sizes[B] entries go to bucket B, the buckets
+// one after another from Begin, and Digit(Entry) names an entry's bucket (American flag sort's
+// permutation). Rather than carry one
 // entry along its cycle, where every step waits for the load of the step before, each round
 // walks the unplaced part of every bucket and swaps each entry straight to its bucket's head:
 // the loads of one walk do not depend on each other, so the memory serves several at once.
 // On 1M mixed entries the IPv4 optimiser went from 17.0 to 8.4 ms, the IPv6 one from 54 to 43.
 template <class TEntry, class TDigit>
-void PermuteIntoBuckets(TEntry* Begin, std::array<std::size_t, Buckets>& Heads,
-                        const std::array<std::size_t, Buckets>& Tails, TDigit Digit) noexcept {
+void PermuteIntoBuckets(TEntry* Begin, const std::array<std::size_t, Buckets>& Sizes,
+                        TDigit Digit) noexcept {
+    std::array<std::size_t, Buckets> Heads, Tails; // bucket B is Begin[Heads[B], Tails[B])
+    std::size_t Offset = 0;
+    for (std::size_t B = 0; B < Buckets; ++B) {
+        Heads[B] = Offset;
+        Offset += Sizes[B];
+        Tails[B] = Offset;
+    }
     std::array<unsigned short, Buckets> Unplaced; // buckets with entries left to place
     std::size_t Count = 0;
     for (std::size_t B = 0; B < Buckets; ++B)
@@ -101,14 +109,7 @@ void RadixSortByFirst(TRange* Begin, TRange* End, unsigned Shift, TRange* Scratc
     std::array<std::size_t, Buckets> Sizes{};
     for (const TRange* P = Begin; P != End; ++P)
         ++Sizes[DigitOf(*P, Shift)];
-    std::array<std::size_t, Buckets> Heads, Tails;
-    std::size_t Offset = 0;
-    for (std::size_t B = 0; B < Buckets; ++B) {
-        Heads[B] = Offset;
-        Offset += Sizes[B];
-        Tails[B] = Offset;
-    }
-    PermuteIntoBuckets(Begin, Heads, Tails,
+    PermuteIntoBuckets(Begin, Sizes,
                        [Shift](const TRange& Entry) noexcept { return DigitOf(Entry, Shift); });
     if (Shift == 0) return;
     TRange* Bucket = Begin;
@@ -173,14 +174,7 @@ void RadixSortByFirst6(TRange6* Begin, TRange6* End, unsigned Index) {
             ++Sizes[DigitOf(*P, Index)];
         if (Sizes[DigitOf(*Begin, Index)] != Count) break;
     }
-    std::array<std::size_t, Buckets> Heads, Tails;
-    std::size_t Offset = 0;
-    for (std::size_t B = 0; B < Buckets; ++B) {
-        Heads[B] = Offset;
-        Offset += Sizes[B];
-        Tails[B] = Offset;
-    }
-    PermuteIntoBuckets(Begin, Heads, Tails,
+    PermuteIntoBuckets(Begin, Sizes,
                        [Index](const TRange6& Entry) noexcept { return DigitOf(Entry, Index); });
     if (Index == 15) return;
     TRange6* Bucket = Begin;
