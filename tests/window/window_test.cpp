@@ -401,6 +401,32 @@ TEST_F(WindowTest, LongTextsKeepEveryCharacter) {
     EXPECT_EQ(Form->Memo2.LineCount(), 40004u);
 }
 
+// A long list that is mostly ASCII, as lists are, with a character of several bytes now and then
+// (an accent, a pair of UTF-16 units) at every place within a line and lines of every length:
+// every character comes back, in whatever runs a backend reads and writes the plain part.
+TEST_F(WindowTest, MostlyPlainLongListsKeepEveryCharacter) {
+    const char* const Rare[] = {"\xC3\xA9", "\xF0\x9F\x98\x80"};
+    std::string Expected;
+    std::vector<std::string> Lines;
+    for (std::size_t Index = 0; Index < 9000; ++Index) {
+        std::string Line = "10.0." + std::to_string(Index / 256) + "." +
+                           std::to_string(Index % 256) + std::string(Index % 23, ' ');
+        if (Index % 37 == 0) Line.insert(Index / 37 % (Line.size() + 1), Rare[Index / 37 % 2]);
+        Lines.push_back(Line);
+        Expected += Line + "\n";
+    }
+    Form->Memo1.SetText(Expected);
+    EXPECT_EQ(Form->Memo1.Text(), Expected);
+    ASSERT_EQ(Form->Memo1.LineCount(), Lines.size());
+    for (const std::size_t Index : {0u, 37u, 63u, 64u, 74u, 4096u, 8991u, 8999u})
+        EXPECT_EQ(Form->Memo1.Line(Index), Lines[Index]);
+
+    Form->Memo1.AppendLines(Expected);
+    EXPECT_EQ(Form->Memo1.Text(), Expected + Expected);
+    ASSERT_EQ(Form->Memo1.LineCount(), 2 * Lines.size());
+    EXPECT_EQ(Form->Memo1.Line(Lines.size() + 37), Lines[37]);
+}
+
 TEST_F(WindowTest, AddedLinesEachEndInALineBreak) {
     Form->Memo2.Clear();
     Form->Memo2.Add("a");
