@@ -194,8 +194,8 @@ int main(int argc, char** argv) {
     std::string Input;
     Report("  read Memo1's text", Time(Runs, [&] { Input = Form1->Memo1.Text(); }));
     TRangeList Entries;
-    Report("  split and read the lines",
-           Time(Runs, [&] { ReadRangeList(TTextLines(Input), Entries, [](std::size_t) {}); }));
+    Report("  read the lines",
+           Time(Runs, [&] { ReadRangeText(Input, Entries, [](std::size_t) {}); }));
     TRangeList Optimised;
     Report("  optimise", Time(Runs, [&] {
                Optimised = Entries;
