@@ -78,4 +78,11 @@ void TForm1::AppendOutput(std::string_view Lines) {
     Memo2.AppendLines(Lines);
 }
 
+void TForm1::AppendOutputRanges(const TRangeList& List) {
+    std::size_t Next = 0;
+    Memo2.AppendLines(List.size(), [&](char* Out, std::size_t Room) {
+        return WriteRangeLines(List, Next, Out, Room);
+    });
+}
+
 } // namespace zantel

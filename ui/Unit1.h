@@ -27,6 +27,7 @@ private:
     void ShowError(const std::string& Text) override;
     void ClearOutput() override;
     void AppendOutput(std::string_view Lines) override;
+    void AppendOutputRanges(const TRangeList& List) override;
 };
 
 // The main window, created at start-up and alive until the program ends.

@@ -24,6 +24,10 @@ public:
     virtual void ClearOutput() = 0;
     // Appends output lines, each ending in a line break, in one go.
     virtual void AppendOutput(std::string_view Lines) = 0;
+    // Appends the output lines of List (FormatRangeLines) in one go. By default through
+    // AppendOutput; a window may write them into its box a piece at a time (WriteRangeLines),
+    // with no text of the whole result.
+    virtual void AppendOutputRanges(const TRangeList& List);
 };
 
 // The error boxes' texts.
@@ -33,6 +37,12 @@ inline constexpr const char* OutOfMemoryText = "Memória insuficiente";
 
 // One "a.b.c.d - e.f.g.h\n" line per entry, in list order.
 std::string FormatRangeLines(const TRangeList& List);
+
+// Writes at Out the lines of FormatRangeLines(List) from entry Next on, as many whole lines as
+// Room bytes hold, and moves Next past them; returns the bytes written (0 once Next is at the
+// end of List, or when Room is less than MaxRangeLineLength).
+std::size_t WriteRangeLines(const TRangeList& List, std::size_t& Next, char* Out,
+                            std::size_t Room) noexcept;
 
 // Reads the input (each bad line reported as it is met), optimises and, for Invert, inverts;
 // only then is the output box cleared and given the result. When memory runs out, one error

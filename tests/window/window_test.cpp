@@ -372,6 +372,34 @@ TEST_F(WindowTest, LongListsKeepEveryLine) {
     EXPECT_EQ(Form->Memo2.Line(10000), "10.0.39.15");
 }
 
+// A long result replaces the one shown whole and in order, however the box takes it in.
+TEST_F(WindowTest, LongResultsReplaceTheResultShownLineForLine) {
+    const auto Address = [](int Offset) { // 10.0.0.0 + Offset
+        return "10." + std::to_string(Offset / 65536) + "." + std::to_string(Offset / 256 % 256) +
+               "." + std::to_string(Offset % 256);
+    };
+    // The even addresses from 10.0.0.0 to 10.0.39.14, each twice, from the top down.
+    std::string Typed;
+    for (int Offset = 9999; Offset >= 0; --Offset)
+        Typed += Address(Offset / 2 * 2) + "\n";
+    std::string Optimised;
+    std::string Inverted = "0.0.0.0 - 9.255.255.255\n";
+    for (int Offset = 0; Offset < 10000; Offset += 2) {
+        Optimised += Address(Offset) + " - " + Address(Offset) + "\n";
+        if (Offset > 0) Inverted += Address(Offset - 1) + " - " + Address(Offset - 1) + "\n";
+    }
+    Inverted += "10.0.39.15 - 255.255.255.255\n";
+
+    Form->Memo1.SetText(Typed);
+    Form->Memo2.SetText("old result\n");
+    Run([] { zt::PressKey('o', true); });
+    EXPECT_EQ(Form->Memo2.Text(), Optimised);
+    EXPECT_EQ(Form->Memo2.LineCount(), 5000u);
+    Run([] { zt::PressKey('i', true); });
+    EXPECT_EQ(Form->Memo2.Text(), Inverted);
+    EXPECT_EQ(Form->Memo2.Line(4999), "10.0.39.13 - 10.0.39.13");
+}
+
 // Long texts go into a box in pieces: characters of several bytes, "\r\n" and a line longer than
 // any piece come back whole wherever the pieces are cut.
 TEST_F(WindowTest, LongTextsKeepEveryCharacter) {

@@ -47,6 +47,8 @@ class TEditTextInserter {
 public:
     // Text: the whole text to insert; its length decides whether lines are grouped.
     explicit TEditTextInserter(std::string_view Text) : Grouped(IsLong(Text)) {}
+    // For a text of Lines lines, inserted a piece at a time.
+    explicit TEditTextInserter(std::size_t Lines) : Grouped(Lines > ShortTextLines) {}
 
     void Insert(QTextCursor& Cursor, std::string_view Text) {
         while (!Text.empty()) {
@@ -192,25 +194,59 @@ private:
     QString Piece;
 };
 
-// Inserts UTF-8 Text at Cursor in one edit (one undo step).
-void InsertEditText(QTextCursor& Cursor, std::string_view Text) {
+// Runs Insert(Cursor) as one edit (one undo step), ended also when Insert throws.
+template <class TInsert> void InsertEdit(QTextCursor& Cursor, TInsert&& Insert) {
+    struct TEditBlock {
+        QTextCursor& Cursor;
+        ~TEditBlock() { Cursor.endEditBlock(); }
+    } EditBlock{Cursor};
     Cursor.beginEditBlock();
-    TEditTextInserter(Text).Insert(Cursor, Text);
-    Cursor.endEditBlock();
+    Insert(Cursor);
 }
 
-// Replaces Edit's whole text with UTF-8 Text as setPlainText does: no undo step, no undo
-// history kept, the cursor at the start.
-void SetEditText(QPlainTextEdit& Edit, std::string_view Text) {
+// Inserts UTF-8 Text at Cursor in one edit (one undo step).
+void InsertEditText(QTextCursor& Cursor, std::string_view Text) {
+    InsertEdit(Cursor, [Text](QTextCursor& At) { TEditTextInserter(Text).Insert(At, Text); });
+}
+
+// Replaces Edit's whole text with what Insert(Cursor) inserts, as setPlainText does: no undo
+// step, no undo history kept, the cursor at the start.
+template <class TInsert> void ReplaceEditText(QPlainTextEdit& Edit, TInsert&& Insert) {
     Edit.clear();
     QTextDocument& Document = *Edit.document();
-    const bool UndoRedo = Document.isUndoRedoEnabled();
+    struct TUndoRedo {
+        QTextDocument& Document;
+        const bool Enabled = Document.isUndoRedoEnabled();
+        ~TUndoRedo() { Document.setUndoRedoEnabled(Enabled); }
+    } UndoRedo{Document};
     Document.setUndoRedoEnabled(false);
     QTextCursor Cursor(&Document);
-    InsertEditText(Cursor, Text);
-    Document.setUndoRedoEnabled(UndoRedo);
+    InsertEdit(Cursor, Insert);
     Document.setModified(false);
     Edit.moveCursor(QTextCursor::Start);
+}
+
+// Replaces Edit's whole text with UTF-8 Text, as ReplaceEditText.
+void SetEditText(QPlainTextEdit& Edit, std::string_view Text) {
+    ReplaceEditText(Edit, [Text](QTextCursor& At) { TEditTextInserter(Text).Insert(At, Text); });
+}
+
+// Appends at the end of Edit's text, in one edit, what Insert(Cursor) inserts: whole lines,
+// which start on a line of their own. Into an empty box, as ReplaceEditText.
+template <class TInsert> void AppendEditLines(QPlainTextEdit& Edit, TInsert&& Insert) {
+    QTextDocument& Document = *Edit.document();
+    if (Document.isEmpty()) {
+        ReplaceEditText(Edit, Insert);
+        return;
+    }
+    QTextCursor Cursor(&Document);
+    Cursor.movePosition(QTextCursor::End);
+    InsertEdit(Cursor, [&](QTextCursor& At) {
+        // Appended lines start on a line of their own, also after a last line with no break.
+        const QChar Last = Document.characterAt(Document.characterCount() - 2);
+        if (!IsLineBreak(Last)) At.insertText(QString(QChar(QChar::ParagraphSeparator)));
+        Insert(At);
+    });
 }
 
 // Writes the character at In as UTF-8 with "\n" for a line break to Out, and moves both on:
@@ -456,20 +492,23 @@ std::string TMemo::SelText() const {
 
 void TMemo::AppendLines(std::string_view Lines) {
     if (Lines.empty()) return;
-    QPlainTextEdit& Edit = *MemoImpl(*this).Edit;
-    QTextDocument& Document = *Edit.document();
-    if (Document.isEmpty()) {
-        SetEditText(Edit, Lines);
-        return;
-    }
-    QTextCursor Cursor(&Document);
-    Cursor.movePosition(QTextCursor::End);
-    Cursor.beginEditBlock();
-    // Appended lines start on a line of their own, also after a last line with no break.
-    const QChar Last = Document.characterAt(Document.characterCount() - 2);
-    if (!IsLineBreak(Last)) Cursor.insertText(QString(QChar(QChar::ParagraphSeparator)));
-    TEditTextInserter(Lines).Insert(Cursor, Lines);
-    Cursor.endEditBlock();
+    AppendEditLines(*MemoImpl(*this).Edit,
+                    [Lines](QTextCursor& At) { TEditTextInserter(Lines).Insert(At, Lines); });
+}
+
+void TMemo::AppendLines(std::size_t Lines, const TLineWriter& Write) {
+    // A piece of the text at a time, converted while it is still in the cache: a click on
+    // Optimizar with 1M mixed lines (945488 result lines, 28.8 MB of text) takes 0.125 s
+    // against 0.152 s with the result first written whole (bench/window_bench).
+    std::string Piece(LineWriterRoom, '\0');
+    std::size_t Written = Write(Piece.data(), Piece.size());
+    if (Written == 0) return;
+    AppendEditLines(*MemoImpl(*this).Edit, [&](QTextCursor& At) {
+        TEditTextInserter Inserter(Lines);
+        do
+            Inserter.Insert(At, std::string_view(Piece.data(), Written));
+        while ((Written = Write(Piece.data(), Piece.size())) != 0);
+    });
 }
 
 } // namespace zantel

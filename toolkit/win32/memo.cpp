@@ -188,6 +188,15 @@ std::string TMemo::SelText() const {
     return Selected;
 }
 
+void TMemo::AppendLines(std::size_t, const TLineWriter& Write) {
+    // The edit control takes its text whole.
+    std::string Text;
+    std::string Piece(LineWriterRoom, '\0');
+    while (const std::size_t Written = Write(Piece.data(), Piece.size()))
+        Text.append(Piece.data(), Written);
+    AppendLines(Text);
+}
+
 void TMemo::AppendLines(std::string_view Lines) {
     if (Lines.empty()) return;
     HWND Edit = Impl().Handle;
