@@ -446,7 +446,7 @@ TEST_F(WindowTest, MostlyPlainLongListsKeepEveryCharacter) {
     Form->Memo1.SetText(Expected);
     EXPECT_EQ(Form->Memo1.Text(), Expected);
     ASSERT_EQ(Form->Memo1.LineCount(), Lines.size());
-    for (const std::size_t Index : {0u, 37u, 63u, 64u, 74u, 4096u, 8991u, 8999u})
+    for (const std::size_t Index : {0u, 37u, 63u, 64u, 74u, 255u, 256u, 4096u, 8991u, 8999u})
         EXPECT_EQ(Form->Memo1.Line(Index), Lines[Index]);
 
     Form->Memo1.AppendLines(Expected);

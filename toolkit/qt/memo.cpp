@@ -8,7 +8,11 @@
 // Short texts keep one block per line, so that ordinary editing is exactly Qt's own. Measured
 // by bench/window_bench on a 1M-line list, against one block per line: the paste 0.2 s against
 // 4.3 s, a click on Optimizar 0.44 s against 3.8 s (the output box filled in 0.15 s against
-// 4.8 s), 144 MiB when idle against 395 MiB.
+// 4.8 s), 144 MiB when idle against 395 MiB. Blocks of 256 lines rather than 64: the paste
+// 0.042 s against 0.060 s, a click on Optimizar 0.108 s against 0.130 s (the output box filled
+// in 0.055 s against 0.069 s); 128 lines gave 0.118 s, 512 no more than 256. A block in view is
+// laid out whole: the events after a fill, which lay out the blocks in view, take 1 to 2 ms
+// against 1 ms.
 #include "qt_impl.h"
 
 #include <QMimeData>
@@ -33,7 +37,7 @@ namespace zantel {
 
 namespace {
 
-constexpr qsizetype BlockLines = 64;
+constexpr qsizetype BlockLines = 256;
 constexpr qsizetype ShortTextLines = 4096; // up to this many lines, one block per line
 
 bool IsLineBreak(QChar Char) {
