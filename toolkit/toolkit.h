@@ -75,6 +75,10 @@ public:
     // The whole text, lines joined by "\n".
     std::string Text() const;
     void SetText(std::string_view Text);
+    // Calls Read with Text a piece of whole lines at a time: each piece but the last ends in a
+    // line break, and the pieces joined are Text. Where the box holds its text in another
+    // form, no copy of the whole text is made. The box must not change while it is read.
+    void ReadText(const std::function<void(std::string_view Lines)>& Read) const;
 
     std::size_t LineCount() const;
     std::string Line(std::size_t Index) const;

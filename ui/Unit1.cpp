@@ -1,5 +1,7 @@
 #include "Unit1.h"
 
+#include <typeinfo>
+
 namespace zantel {
 
 TForm1* Form1 = nullptr;
@@ -60,6 +62,17 @@ std::string TForm1::BeginInput() {
     // the box while its text is being read.
     Memo1.SetWordWrap(false);
     return Memo1.Text();
+}
+
+void TForm1::ReadInput(const std::function<void(std::string_view Lines)>& Read) {
+    // Straight from the box a piece at a time, with no copy of its whole text. A form made from
+    // this one may give its input its own way, through BeginInput: it is read through that.
+    if (typeid(*this) != typeid(TForm1)) {
+        TCommandWindow::ReadInput(Read);
+        return;
+    }
+    Memo1.SetWordWrap(false); // as BeginInput does
+    Memo1.ReadText(Read);
 }
 
 void TForm1::EndInput() noexcept {

@@ -23,6 +23,7 @@ public:
 
 private:
     std::string BeginInput() override;
+    void ReadInput(const std::function<void(std::string_view Lines)>& Read) override;
     void EndInput() noexcept override;
     void ShowError(const std::string& Text) override;
     void ClearOutput() override;

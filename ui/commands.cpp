@@ -13,22 +13,25 @@ namespace zantel {
 
 namespace {
 
-TRangeList ReadInput(TCommandWindow& Window) {
+TRangeList ReadInputList(TCommandWindow& Window) {
     struct TEndInput {
         TCommandWindow& Window;
         ~TEndInput() { Window.EndInput(); }
     } EndInput{Window};
-    const std::string Text = Window.BeginInput();
     TRangeList List;
-    ReadRangeText(Text, List,
-                  [&](std::size_t LineNumber) { Window.ShowError(LineErrorText(LineNumber)); });
+    std::size_t Lines = 0;
+    Window.ReadInput([&](std::string_view Text) {
+        Lines = AppendRangeText(Text, List, Lines, [&](std::size_t LineNumber) {
+            Window.ShowError(LineErrorText(LineNumber));
+        });
+    });
     return List;
 }
 
 template <class TCompute> void RunCommand(TCommandWindow& Window, TCompute&& Compute) {
     bool OutputTouched = false;
     try {
-        TRangeList List = ReadInput(Window);
+        TRangeList List = ReadInputList(Window);
         Compute(List);
         OutputTouched = true;
         Window.ClearOutput();

@@ -5,6 +5,7 @@
 #include "range_types.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,12 @@ public:
     // Starts reading the input box: its text, lines as typed. The box stays as it is until
     // EndInput, which follows every BeginInput, also one that throws.
     virtual std::string BeginInput() = 0;
+    // BeginInput with the text handed to Read a piece of whole lines at a time: each piece but
+    // the last ends in a line break, and the pieces joined are the text. By default one piece,
+    // the text BeginInput gives.
+    virtual void ReadInput(const std::function<void(std::string_view Lines)>& Read) {
+        Read(BeginInput());
+    }
     virtual void EndInput() noexcept = 0;
     // Shows the error box with Text and returns once the user has dismissed it.
     virtual void ShowError(const std::string& Text) = 0;

@@ -176,6 +176,31 @@ TEST_F(WindowTest, EachBadLineOpensABoxInOrderAndTheResultComesAfterTheLast) {
     EXPECT_TRUE(Form->Enabled());
 }
 
+// In a long list, every bad line has its box, in order and by its own number, wherever the
+// box's text is cut as it is read, and also on the last line.
+TEST_F(WindowTest, EveryBadLineOfALongListHasItsBoxByNumber) {
+    std::string Typed;
+    std::vector<std::string> Expected;
+    constexpr int Lines = 30000;
+    int Good = 0; // the good lines give 10.1.0.1, 10.1.0.2 and on
+    for (int Number = 1; Number <= Lines; ++Number) {
+        if (Number % 1999 == 0 || Number == Lines) {
+            Typed += "bad " + std::to_string(Number);
+            Expected.push_back("Erro na linha " + std::to_string(Number));
+        } else {
+            ++Good;
+            Typed += "10.1." + std::to_string(Good / 256) + "." + std::to_string(Good % 256);
+        }
+        if (Number < Lines) Typed += Number % 3 ? "\n" : "\r\n";
+    }
+    Form->Memo1.SetText(Typed);
+    std::vector<std::string> Seen;
+    for (const auto& Box : Run([] { zt::PressKey('o', true); }))
+        Seen.push_back(Box.Text);
+    EXPECT_EQ(Seen, Expected);
+    EXPECT_EQ(Form->Memo2.Text(), "10.1.0.1 - 10.1.117.32\n");
+}
+
 // While an error box is open, a click on the window behind it leaves the keyboard with the box:
 // Enter and Esc answer it at once.
 TEST_F(WindowTest, KeysGoToTheBoxAfterAClickOnTheWindowBehindIt) {

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
@@ -374,8 +375,10 @@ protected:
 
 struct TMemoImpl final : TControl::TImpl {
     explicit TMemoImpl(TMemoEdit* NativeEdit) : TImpl(NativeEdit), Edit(NativeEdit) {
-        QObject::connect(Edit->document(), &QTextDocument::contentsChange, Edit,
-                         [this] { LineStarts.reset(); });
+        QObject::connect(Edit->document(), &QTextDocument::contentsChange, Edit, [this] {
+            LineStarts.reset();
+            ++Changes;
+        });
     }
 
     // The document position of each line's first character, built when first asked for.
@@ -398,6 +401,7 @@ struct TMemoImpl final : TControl::TImpl {
     }
 
     TMemoEdit* Edit;
+    std::uint64_t Changes = 0; // changes of the document so far
     TScrollStyle ScrollBars = TScrollStyle::ssNone;
     bool WordWrap = true;
     bool WrapUpdatePending = false;
@@ -460,6 +464,38 @@ bool TMemo::WordWrap() const {
 std::string TMemo::Text() const {
     // Every character as typed (toPlainText would also turn no-break spaces into spaces).
     return DocumentText(*MemoImpl(*this).Edit->document());
+}
+
+void TMemo::ReadText(const std::function<void(std::string_view Lines)>& Read) const {
+    // The blocks' text narrowed into a piece of about ReadPieceBytes at a time, read while it
+    // is still in the cache: a click on Optimizar with 1M mixed lines takes 0.100 s against
+    // 0.108 s with the whole text copied out first (bench/window_bench), the 17 MB copy's
+    // 4300 page faults saved.
+    constexpr std::size_t ReadPieceBytes = 64 * 1024;
+    const TMemoImpl& Memo = MemoImpl(*this);
+    const QTextDocument& Document = *Memo.Edit->document();
+    const std::uint64_t Changes = Memo.Changes;
+    std::vector<char> Piece(ReadPieceBytes);
+    std::size_t Used = 0;
+    const auto ReadPiece = [&] {
+        Read(std::string_view(Piece.data(), Used));
+        Used = 0;
+        // The blocks are walked on after it: they must still be there.
+        if (Memo.Changes != Changes)
+            throw std::logic_error("TMemo::ReadText: the text changed while it was read");
+    };
+    for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next()) {
+        const QString Text = Block.text();
+        const std::size_t Room = 3 * static_cast<std::size_t>(Text.size()) + 1;
+        if (Piece.size() - Used < Room) {
+            if (Used > 0) ReadPiece();
+            if (Piece.size() < Room) Piece.resize(Room);
+        }
+        Used = static_cast<std::size_t>(WriteUtf8(Text, Piece.data() + Used) - Piece.data());
+        if (Block.next().isValid()) Piece[Used++] = '\n';
+        if (Used >= ReadPieceBytes) ReadPiece();
+    }
+    if (Used > 0) ReadPiece();
 }
 
 void TMemo::SetText(std::string_view Text) {

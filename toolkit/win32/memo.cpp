@@ -144,6 +144,11 @@ std::string TMemo::Text() const {
     return detail::WindowText(Impl().Handle);
 }
 
+void TMemo::ReadText(const std::function<void(std::string_view Lines)>& Read) const {
+    const std::string Whole = Text();
+    if (!Whole.empty()) Read(Whole);
+}
+
 void TMemo::SetText(std::string_view Text) {
     auto& Memo = MemoOf(*this);
     // A new text takes the wrap as set: the old one need not be laid out again first.
