@@ -73,18 +73,17 @@ private:
 
     const QString& Convert(std::string_view Text) {
         const auto* const Bytes = reinterpret_cast<const unsigned char*>(Text.data());
+        Piece.resize(static_cast<qsizetype>(Text.size()));
+        const qsizetype LinesLeft = BlockLinesLeft;
+        if (WidenLines(Bytes, Bytes + Text.size(), Begin())) return Piece; // plain, as lists are
+        BlockLinesLeft = LinesLeft;   // as it was before the piece
         unsigned char AnyHighBit = 0; // no early exit: the loop is then done in vector steps
         for (const unsigned char Byte : std::basic_string_view(Bytes, Text.size()))
             AnyHighBit |= Byte;
-        const bool Ascii = AnyHighBit < 0x80;
         char16_t* Out;
-        if (Ascii) {
-            // Plain ASCII, as lists are: widened as it goes, with no decoding.
-            Piece.resize(static_cast<qsizetype>(Text.size()));
-            if (Text.find('\r') == std::string_view::npos)
-                Out = WidenLines(Bytes, Bytes + Text.size(), Begin());
-            else
-                Out = MapBreaks(Bytes, Bytes + Text.size(), Begin());
+        if (AnyHighBit < 0x80) {
+            // ASCII with "\r\n": widened as it goes, with no decoding.
+            Out = MapBreaks(Bytes, Bytes + Text.size(), Begin());
         } else {
             Piece = detail::ToQString(Text);
             Out = MapBreaks<char16_t>(Begin(), Begin() + Piece.size(), Begin());
@@ -104,18 +103,25 @@ private:
 
     char16_t* Begin() { return reinterpret_cast<char16_t*>(Piece.data()); }
 
-    // Widens the ASCII bytes [In, End), which hold no "\r", to Out, each "\n" made a separator:
-    // MapBreaks for that case, 16 bytes at a time in vector steps. The result of Optimizar on
-    // 1M mixed lines (945488 lines, 28.8 MB) is converted in 6 ms against 13.6 ms by MapBreaks.
+    // Plain lines: when the bytes [In, End) are all ASCII and hold no "\r", widens them to Out,
+    // each "\n" made a separator, as MapBreaks does, and returns the end of what it wrote; else
+    // returns nullptr, Out and BlockLinesLeft left to be written again. 16 bytes at a time in
+    // vector steps, each checked as it is widened: the result of Optimizar on 1M mixed lines
+    // (945488 lines, 28.8 MB) is checked and converted in 4.9 ms against 13.6 ms by MapBreaks
+    // (6.1 ms with the checks as passes of their own).
     char16_t* WidenLines(const unsigned char* In, const unsigned char* End, char16_t* Out) {
 #if defined(__SSE2__)
         const __m128i Zero = _mm_setzero_si128();
         const __m128i Feed = _mm_set1_epi8('\n');
+        const __m128i Return = _mm_set1_epi8('\r');
         // Grouped, each line break is a line separator, save for every BlockLines-th.
         const __m128i Separator = _mm_set1_epi16(
             static_cast<short>(Grouped ? QChar::LineSeparator : QChar::ParagraphSeparator));
         for (; End - In >= 16; In += 16, Out += 16) {
             const __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(In));
+            // A byte of 128 or more has its top bit set, and so has one that is "\r" here.
+            if (_mm_movemask_epi8(_mm_or_si128(Bytes, _mm_cmpeq_epi8(Bytes, Return))) != 0)
+                return nullptr;
             __m128i Low = _mm_unpacklo_epi8(Bytes, Zero);
             __m128i High = _mm_unpackhi_epi8(Bytes, Zero);
             const __m128i Feeds = _mm_cmpeq_epi8(Bytes, Feed);
@@ -143,6 +149,8 @@ private:
             BlockLinesLeft += BlockLines - Feeds16;
         }
 #endif
+        for (const unsigned char* Byte = In; Byte != End; ++Byte)
+            if (*Byte >= 0x80 || *Byte == '\r') return nullptr;
         return MapBreaks(In, End, Out);
     }
 
