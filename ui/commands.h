@@ -17,7 +17,7 @@ public:
     virtual ~TCommandWindow() = default;
 
     // Starts reading the input box: its text, lines as typed. The box stays as it is until
-    // EndInput, which follows every BeginInput, also one that throws.
+    // EndInput, which follows every BeginInput or ReadInput, also one that throws.
     virtual std::string BeginInput() = 0;
     // BeginInput with the text handed to Read a piece of whole lines at a time: each piece but
     // the last ends in a line break, and the pieces joined are the text. By default one piece,
