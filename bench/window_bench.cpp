@@ -190,19 +190,26 @@ int main(int argc, char** argv) {
 
     // Where a click's time goes: each step of Optimizar on its own, in the order a click runs
     // them, with Memo2 holding the previous result as it does after a click.
+    // The steps a click runs in one go are timed together, then their parts each alone.
     std::printf("Optimizar step by step:\n");
-    std::string Input;
-    Report("  read Memo1's text", Time(Runs, [&] { Input = Form1->Memo1.Text(); }));
     TRangeList Entries;
-    Report("  split and read the lines",
-           Time(Runs, [&] { ReadRangeList(TTextLines(Input), Entries, [](std::size_t) {}); }));
+    Report("  read Memo1 into the list", Time(Runs, [&] {
+               std::size_t Lines = 0;
+               Entries.clear();
+               Form1->Memo1.ReadText([&](std::string_view Text) {
+                   Lines = AppendRangeText(Text, Entries, Lines, [](std::size_t) {});
+               });
+           }));
+    std::string Input;
+    Report("    read Memo1's text", Time(Runs, [&] { Input = Form1->Memo1.Text(); }));
+    Report("    read the lines",
+           Time(Runs, [&] { ReadRangeText(Input, Entries, [](std::size_t) {}); }));
     TRangeList Optimised;
     Report("  optimise", Time(Runs, [&] {
                Optimised = Entries;
                OptimizeRangeList(Optimised);
            }));
-    std::string Output;
-    Report("  format the result", Time(Runs, [&] { Output = FormatRangeLines(Optimised); }));
+    std::string Output = FormatRangeLines(Optimised);
     Report("  clear Memo2", Time(Runs, [&] {
                Form1->Memo2.AppendLines(Output);
                testing::ProcessEvents();
@@ -211,6 +218,16 @@ int main(int argc, char** argv) {
                return TClock::now() - Start;
            }));
     Report("  fill the empty Memo2", Time(Runs, [&] {
+               Form1->Memo2.Clear();
+               const auto Start = TClock::now();
+               std::size_t Next = 0;
+               Form1->Memo2.AppendLines(Optimised.size(), [&](char* Out, std::size_t Room) {
+                   return WriteRangeLines(Optimised, Next, Out, Room);
+               });
+               return TClock::now() - Start;
+           }));
+    Report("    format the result", Time(Runs, [&] { Output = FormatRangeLines(Optimised); }));
+    Report("    fill it with that text", Time(Runs, [&] {
                Form1->Memo2.Clear();
                const auto Start = TClock::now();
                Form1->Memo2.AppendLines(Output);

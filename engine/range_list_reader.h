@@ -137,16 +137,17 @@ void ReadRangeList46(const TLines& Lines, TRangeList& List4, TRangeList6& List6,
     }
 }
 
-// Reads the lines of Text, split as TTextLines splits them, exactly as
-// ReadRangeList(TTextLines(Text), List, OnLineError) does: the same entries in the same order
-// and the same bad lines reported by number, but with the common lines read a batch at a time
-// (ReadPlainLines) and no table of line starts. On 1M mixed lines: 17.5 ms against 42.
+// Reads the lines of Text, split as TTextLines splits them, and appends their entries to List,
+// the lines numbered on from Lines, the number of lines read before: the same entries in the
+// same order and the same bad lines reported by number as ReadRangeList over all the lines.
+// Returns Lines and the lines of Text. A text read a piece of whole lines at a time (each
+// piece but the last ending in a line break) gives what the whole text gives.
 template <class TOnLineError>
-void ReadRangeText(std::string_view Text, TRangeList& List, TOnLineError&& OnLineError) {
-    List.clear();
+std::size_t AppendRangeText(std::string_view Text, TRangeList& List, std::size_t Lines,
+                            TOnLineError&& OnLineError) {
     TRange Batch[512];
     constexpr std::size_t Room = sizeof Batch / sizeof Batch[0];
-    std::size_t LineNumber = 0;
+    std::size_t LineNumber = Lines;
     while (!Text.empty()) {
         const TPlainLines Taken = ReadPlainLines(Text, Batch, nullptr, Room);
         List.insert(List.end(), Batch, Batch + Taken.Entries4);
@@ -167,6 +168,17 @@ void ReadRangeText(std::string_view Text, TRangeList& List, TOnLineError&& OnLin
         else if (Kind == TLineKind::Bad)
             OnLineError(LineNumber);
     }
+    return LineNumber;
+}
+
+// Reads the lines of Text, split as TTextLines splits them, exactly as
+// ReadRangeList(TTextLines(Text), List, OnLineError) does: the same entries in the same order
+// and the same bad lines reported by number, but with the common lines read a batch at a time
+// (ReadPlainLines) and no table of line starts. On 1M mixed lines: 17.5 ms against 42.
+template <class TOnLineError>
+void ReadRangeText(std::string_view Text, TRangeList& List, TOnLineError&& OnLineError) {
+    List.clear();
+    AppendRangeText(Text, List, 0, OnLineError);
 }
 
 // A zero-copy view of the lines of one text buffer. Lines end at LF, with an optional CR before

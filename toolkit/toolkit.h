@@ -75,6 +75,10 @@ public:
     // The whole text, lines joined by "\n".
     std::string Text() const;
     void SetText(std::string_view Text);
+    // Calls Read with Text a piece of whole lines at a time: each piece but the last ends in a
+    // line break, and the pieces joined are Text. Where the box holds its text in another
+    // form, no copy of the whole text is made. The box must not change while it is read.
+    void ReadText(const std::function<void(std::string_view Lines)>& Read) const;
 
     std::size_t LineCount() const;
     std::string Line(std::size_t Index) const;
@@ -83,6 +87,13 @@ public:
     std::string SelText() const;
     // Appends one or more lines, each given with its line break ("a\nb\n"), in one edit.
     void AppendLines(std::string_view Lines);
+    // Writes the next whole lines of a text, each with its line break, at Out, which has room
+    // for Room bytes (LineWriterRoom), and returns the bytes written: 0 once all are written.
+    using TLineWriter = std::function<std::size_t(char* Out, std::size_t Room)>;
+    static constexpr std::size_t LineWriterRoom = 64 * 1024;
+    // Appends the Lines lines that Write writes, as AppendLines does with their text, with no
+    // copy of the whole text made: a long text goes into the box a piece at a time.
+    void AppendLines(std::size_t Lines, const TLineWriter& Write);
     void Add(std::string_view Line) { AppendLines(std::string(Line) + '\n'); }
 };
 

@@ -1,5 +1,7 @@
 #include "Unit1.h"
 
+#include <typeinfo>
+
 namespace zantel {
 
 TForm1* Form1 = nullptr;
@@ -62,6 +64,17 @@ std::string TForm1::BeginInput() {
     return Memo1.Text();
 }
 
+void TForm1::ReadInput(const std::function<void(std::string_view Lines)>& Read) {
+    // Straight from the box a piece at a time, with no copy of its whole text. A form made from
+    // this one may give its input its own way, through BeginInput: it is read through that.
+    if (typeid(*this) != typeid(TForm1)) {
+        TCommandWindow::ReadInput(Read);
+        return;
+    }
+    Memo1.SetWordWrap(false); // as BeginInput does
+    Memo1.ReadText(Read);
+}
+
 void TForm1::EndInput() noexcept {
     Memo1.SetWordWrap(true);
 }
@@ -76,6 +89,13 @@ void TForm1::ClearOutput() {
 
 void TForm1::AppendOutput(std::string_view Lines) {
     Memo2.AppendLines(Lines);
+}
+
+void TForm1::AppendOutputRanges(const TRangeList& List) {
+    std::size_t Next = 0;
+    Memo2.AppendLines(List.size(), [&](char* Out, std::size_t Room) {
+        return WriteRangeLines(List, Next, Out, Room);
+    });
 }
 
 } // namespace zantel

@@ -5,36 +5,37 @@
 #include "range_list_optimiser.h"
 #include "range_list_reader.h"
 
+#include <algorithm>
 #include <new>
+#include <span>
 
 namespace zantel {
 
 namespace {
 
-TRangeList ReadInput(TCommandWindow& Window) {
+TRangeList ReadInputList(TCommandWindow& Window) {
     struct TEndInput {
         TCommandWindow& Window;
         ~TEndInput() { Window.EndInput(); }
     } EndInput{Window};
-    const std::string Text = Window.BeginInput();
     TRangeList List;
-    ReadRangeText(Text, List,
-                  [&](std::size_t LineNumber) { Window.ShowError(LineErrorText(LineNumber)); });
+    std::size_t Lines = 0;
+    Window.ReadInput([&](std::string_view Text) {
+        Lines = AppendRangeText(Text, List, Lines, [&](std::size_t LineNumber) {
+            Window.ShowError(LineErrorText(LineNumber));
+        });
+    });
     return List;
 }
 
 template <class TCompute> void RunCommand(TCommandWindow& Window, TCompute&& Compute) {
     bool OutputTouched = false;
     try {
-        std::string Lines;
-        {
-            TRangeList List = ReadInput(Window);
-            Compute(List);
-            Lines = FormatRangeLines(List);
-        } // the list is released before the output box takes the result's text
+        TRangeList List = ReadInputList(Window);
+        Compute(List);
         OutputTouched = true;
         Window.ClearOutput();
-        if (!Lines.empty()) Window.AppendOutput(Lines);
+        if (!List.empty()) Window.AppendOutputRanges(List);
     } catch (const std::bad_alloc&) {
         // Everything the command held is released by now, so the box has memory to show.
         if (OutputTouched) Window.ClearOutput();
@@ -55,6 +56,20 @@ std::string FormatRangeLines(const TRangeList& List) {
         Out = WriteRangeLine(Entry, Out);
     Text.resize(static_cast<std::size_t>(Out - Text.data()));
     return Text;
+}
+
+std::size_t WriteRangeLines(const TRangeList& List, std::size_t& Next, char* Out,
+                            std::size_t Room) noexcept {
+    char* const Start = Out;
+    const std::size_t Lines = std::min(List.size() - Next, Room / MaxRangeLineLength);
+    for (const TRange& Entry : std::span(List).subspan(Next, Lines))
+        Out = WriteRangeLine(Entry, Out);
+    Next += Lines;
+    return static_cast<std::size_t>(Out - Start);
+}
+
+void TCommandWindow::AppendOutputRanges(const TRangeList& List) {
+    AppendOutput(FormatRangeLines(List));
 }
 
 void RunOptimize(TCommandWindow& Window) {

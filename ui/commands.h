@@ -5,6 +5,7 @@
 #include "range_types.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -16,14 +17,24 @@ public:
     virtual ~TCommandWindow() = default;
 
     // Starts reading the input box: its text, lines as typed. The box stays as it is until
-    // EndInput, which follows every BeginInput, also one that throws.
+    // EndInput, which follows every BeginInput or ReadInput, also one that throws.
     virtual std::string BeginInput() = 0;
+    // BeginInput with the text handed to Read a piece of whole lines at a time: each piece but
+    // the last ends in a line break, and the pieces joined are the text. By default one piece,
+    // the text BeginInput gives.
+    virtual void ReadInput(const std::function<void(std::string_view Lines)>& Read) {
+        Read(BeginInput());
+    }
     virtual void EndInput() noexcept = 0;
     // Shows the error box with Text and returns once the user has dismissed it.
     virtual void ShowError(const std::string& Text) = 0;
     virtual void ClearOutput() = 0;
     // Appends output lines, each ending in a line break, in one go.
     virtual void AppendOutput(std::string_view Lines) = 0;
+    // Appends the output lines of List (FormatRangeLines) in one go. By default through
+    // AppendOutput; a window may write them into its box a piece at a time (WriteRangeLines),
+    // with no text of the whole result.
+    virtual void AppendOutputRanges(const TRangeList& List);
 };
 
 // The error boxes' texts.
@@ -33,6 +44,12 @@ inline constexpr const char* OutOfMemoryText = "Memória insuficiente";
 
 // One "a.b.c.d - e.f.g.h\n" line per entry, in list order.
 std::string FormatRangeLines(const TRangeList& List);
+
+// Writes at Out the lines of FormatRangeLines(List) from entry Next on, as many whole lines as
+// Room bytes hold, and moves Next past them; returns the bytes written (0 once Next is at the
+// end of List, or when Room is less than MaxRangeLineLength).
+std::size_t WriteRangeLines(const TRangeList& List, std::size_t& Next, char* Out,
+                            std::size_t Room) noexcept;
 
 // Reads the input (each bad line reported as it is met), optimises and, for Invert, inverts;
 // only then is the output box cleared and given the result. When memory runs out, one error

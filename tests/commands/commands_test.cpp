@@ -1,4 +1,6 @@
 #include "commands.h"
+
+#include "address_text.h"
 #include "test_lists.h"
 
 #include <gtest/gtest.h>
@@ -133,6 +135,30 @@ TEST(Commands, OutOfMemoryShowsOneBoxAndNoPartOfAResult) {
             EXPECT_EQ(Window.Events, Case.Events);
             EXPECT_EQ(Window.Output, Case.Output);
         }
+    }
+}
+
+// A window may take the output lines a piece at a time: whatever the room of each piece, the
+// pieces hold whole lines and join into the lines written whole.
+TEST(Commands, OutputLinesWrittenInPiecesJoinIntoTheWholeText) {
+    TRangeList List;
+    for (TAddress First = 0; First < 3000; ++First)
+        List.push_back({First * 1000003u, First * 1000003u + First % 700});
+    List.push_back({0xFFFFFF00u, 0xFFFFFFFFu});
+    const std::string Whole = FormatRangeLines(List);
+    for (const std::size_t Room :
+         {MaxRangeLineLength, 2 * MaxRangeLineLength - 1, std::size_t{4096}, std::size_t{65536}}) {
+        SCOPED_TRACE(Room);
+        std::string Joined;
+        std::string Piece(Room, '\0');
+        std::size_t Next = 0;
+        while (const std::size_t Written = WriteRangeLines(List, Next, Piece.data(), Room)) {
+            ASSERT_LE(Written, Room);
+            ASSERT_EQ(Piece[Written - 1], '\n');
+            Joined.append(Piece.data(), Written);
+        }
+        EXPECT_EQ(Next, List.size());
+        EXPECT_EQ(Joined, Whole);
     }
 }
 

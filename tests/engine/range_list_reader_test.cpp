@@ -203,6 +203,38 @@ TEST(ReadRangeText, ReadsAsTheListOfItsLines) {
     }
 }
 
+// A text read a piece of whole lines at a time, the lines numbered on from piece to piece,
+// gives the entries and reports of the whole text, wherever the pieces are cut.
+TEST(AppendRangeText, PiecesOfWholeLinesReadAsTheWholeText) {
+    const std::string Text = "10.0.0.9\nbad\n\n# x\n10.0.0.1 - 10.0.0.3\r\n1.2.3.4/33\n"
+                             "0x0A.0.0.7\n\r\n9.9.9.9 - 1.1.1.1\n192.168.0.0/16\nlast";
+    TRangeList Expected;
+    std::vector<std::size_t> ExpectedBad;
+    ReadRangeText(Text, Expected, [&](std::size_t Line) { ExpectedBad.push_back(Line); });
+    ASSERT_EQ(ExpectedBad, (std::vector<std::size_t>{2, 6, 9, 11}));
+    std::vector<std::size_t> Ends; // after each line break
+    for (std::size_t At = Text.find('\n'); At != std::string::npos; At = Text.find('\n', At + 1))
+        Ends.push_back(At + 1);
+    for (unsigned Cuts = 0; Cuts < 1u << Ends.size(); ++Cuts) {
+        TRangeList Got = {{1, 2}}; // appended to, not emptied
+        std::vector<std::size_t> GotBad;
+        std::size_t Lines = 0;
+        std::size_t Start = 0;
+        for (std::size_t Index = 0; Index <= Ends.size(); ++Index) {
+            if (Index < Ends.size() && !(Cuts >> Index & 1)) continue;
+            const std::size_t End = Index < Ends.size() ? Ends[Index] : Text.size();
+            Lines = AppendRangeText(std::string_view(Text).substr(Start, End - Start), Got, Lines,
+                                    [&](std::size_t Line) { GotBad.push_back(Line); });
+            Start = End;
+        }
+        EXPECT_EQ(Lines, 11u);
+        ASSERT_FALSE(Got.empty());
+        EXPECT_EQ(Got.front(), (TRange{1, 2}));
+        EXPECT_EQ(TRangeList(Got.begin() + 1, Got.end()), Expected) << Cuts;
+        EXPECT_EQ(GotBad, ExpectedBad) << Cuts;
+    }
+}
+
 TEST(TTextLines, SplitsLfAndCrLfWithoutCopying) {
     const TextCase Cases[] = {
         {"", {}},

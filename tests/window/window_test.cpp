@@ -176,6 +176,31 @@ TEST_F(WindowTest, EachBadLineOpensABoxInOrderAndTheResultComesAfterTheLast) {
     EXPECT_TRUE(Form->Enabled());
 }
 
+// In a long list, every bad line has its box, in order and by its own number, wherever the
+// box's text is cut as it is read, and also on the last line.
+TEST_F(WindowTest, EveryBadLineOfALongListHasItsBoxByNumber) {
+    std::string Typed;
+    std::vector<std::string> Expected;
+    constexpr int Lines = 30000;
+    int Good = 0; // the good lines give 10.1.0.1, 10.1.0.2 and on
+    for (int Number = 1; Number <= Lines; ++Number) {
+        if (Number % 1999 == 0 || Number == Lines) {
+            Typed += "bad " + std::to_string(Number);
+            Expected.push_back("Erro na linha " + std::to_string(Number));
+        } else {
+            ++Good;
+            Typed += "10.1." + std::to_string(Good / 256) + "." + std::to_string(Good % 256);
+        }
+        if (Number < Lines) Typed += Number % 3 ? "\n" : "\r\n";
+    }
+    Form->Memo1.SetText(Typed);
+    std::vector<std::string> Seen;
+    for (const auto& Box : Run([] { zt::PressKey('o', true); }))
+        Seen.push_back(Box.Text);
+    EXPECT_EQ(Seen, Expected);
+    EXPECT_EQ(Form->Memo2.Text(), "10.1.0.1 - 10.1.117.32\n");
+}
+
 // While an error box is open, a click on the window behind it leaves the keyboard with the box:
 // Enter and Esc answer it at once.
 TEST_F(WindowTest, KeysGoToTheBoxAfterAClickOnTheWindowBehindIt) {
@@ -372,6 +397,34 @@ TEST_F(WindowTest, LongListsKeepEveryLine) {
     EXPECT_EQ(Form->Memo2.Line(10000), "10.0.39.15");
 }
 
+// A long result replaces the one shown whole and in order, however the box takes it in.
+TEST_F(WindowTest, LongResultsReplaceTheResultShownLineForLine) {
+    const auto Address = [](int Offset) { // 10.0.0.0 + Offset
+        return "10." + std::to_string(Offset / 65536) + "." + std::to_string(Offset / 256 % 256) +
+               "." + std::to_string(Offset % 256);
+    };
+    // The even addresses from 10.0.0.0 to 10.0.39.14, each twice, from the top down.
+    std::string Typed;
+    for (int Offset = 9999; Offset >= 0; --Offset)
+        Typed += Address(Offset / 2 * 2) + "\n";
+    std::string Optimised;
+    std::string Inverted = "0.0.0.0 - 9.255.255.255\n";
+    for (int Offset = 0; Offset < 10000; Offset += 2) {
+        Optimised += Address(Offset) + " - " + Address(Offset) + "\n";
+        if (Offset > 0) Inverted += Address(Offset - 1) + " - " + Address(Offset - 1) + "\n";
+    }
+    Inverted += "10.0.39.15 - 255.255.255.255\n";
+
+    Form->Memo1.SetText(Typed);
+    Form->Memo2.SetText("old result\n");
+    Run([] { zt::PressKey('o', true); });
+    EXPECT_EQ(Form->Memo2.Text(), Optimised);
+    EXPECT_EQ(Form->Memo2.LineCount(), 5000u);
+    Run([] { zt::PressKey('i', true); });
+    EXPECT_EQ(Form->Memo2.Text(), Inverted);
+    EXPECT_EQ(Form->Memo2.Line(4999), "10.0.39.13 - 10.0.39.13");
+}
+
 // Long texts go into a box in pieces: characters of several bytes, "\r\n" and a line longer than
 // any piece come back whole wherever the pieces are cut.
 TEST_F(WindowTest, LongTextsKeepEveryCharacter) {
@@ -399,6 +452,32 @@ TEST_F(WindowTest, LongTextsKeepEveryCharacter) {
     Form->Memo2.AppendLines(Typed + "\n");
     EXPECT_EQ(Form->Memo2.Text(), Expected + "\n" + Expected + "\n");
     EXPECT_EQ(Form->Memo2.LineCount(), 40004u);
+}
+
+// A long list that is mostly ASCII, as lists are, with a character of several bytes now and then
+// (an accent, a pair of UTF-16 units) at every place within a line and lines of every length:
+// every character comes back, in whatever runs a backend reads and writes the plain part.
+TEST_F(WindowTest, MostlyPlainLongListsKeepEveryCharacter) {
+    const char* const Rare[] = {"\xC3\xA9", "\xF0\x9F\x98\x80"};
+    std::string Expected;
+    std::vector<std::string> Lines;
+    for (std::size_t Index = 0; Index < 9000; ++Index) {
+        std::string Line = "10.0." + std::to_string(Index / 256) + "." +
+                           std::to_string(Index % 256) + std::string(Index % 23, ' ');
+        if (Index % 37 == 0) Line.insert(Index / 37 % (Line.size() + 1), Rare[Index / 37 % 2]);
+        Lines.push_back(Line);
+        Expected += Line + "\n";
+    }
+    Form->Memo1.SetText(Expected);
+    EXPECT_EQ(Form->Memo1.Text(), Expected);
+    ASSERT_EQ(Form->Memo1.LineCount(), Lines.size());
+    for (const std::size_t Index : {0u, 37u, 63u, 64u, 74u, 255u, 256u, 4096u, 8991u, 8999u})
+        EXPECT_EQ(Form->Memo1.Line(Index), Lines[Index]);
+
+    Form->Memo1.AppendLines(Expected);
+    EXPECT_EQ(Form->Memo1.Text(), Expected + Expected);
+    ASSERT_EQ(Form->Memo1.LineCount(), 2 * Lines.size());
+    EXPECT_EQ(Form->Memo1.Line(Lines.size() + 37), Lines[37]);
 }
 
 TEST_F(WindowTest, AddedLinesEachEndInALineBreak) {

@@ -8,7 +8,11 @@
 // Short texts keep one block per line, so that ordinary editing is exactly Qt's own. Measured
 // by bench/window_bench on a 1M-line list, against one block per line: the paste 0.2 s against
 // 4.3 s, a click on Optimizar 0.44 s against 3.8 s (the output box filled in 0.15 s against
-// 4.8 s), 144 MiB when idle against 395 MiB.
+// 4.8 s), 144 MiB when idle against 395 MiB. Blocks of 256 lines rather than 64: the paste
+// 0.042 s against 0.060 s, a click on Optimizar 0.108 s against 0.130 s (the output box filled
+// in 0.055 s against 0.069 s); 128 lines gave 0.118 s, 512 no more than 256. A block in view is
+// laid out whole: the events after a fill, which lay out the blocks in view, take 1 to 2 ms
+// against 1 ms.
 #include "qt_impl.h"
 
 #include <QMimeData>
@@ -17,7 +21,13 @@
 #include <QTextCursor>
 #include <QTimer>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
@@ -28,7 +38,7 @@ namespace zantel {
 
 namespace {
 
-constexpr qsizetype BlockLines = 64;
+constexpr qsizetype BlockLines = 256;
 constexpr qsizetype ShortTextLines = 4096; // up to this many lines, one block per line
 
 bool IsLineBreak(QChar Char) {
@@ -42,6 +52,8 @@ class TEditTextInserter {
 public:
     // Text: the whole text to insert; its length decides whether lines are grouped.
     explicit TEditTextInserter(std::string_view Text) : Grouped(IsLong(Text)) {}
+    // For a text of Lines lines, inserted a piece at a time.
+    explicit TEditTextInserter(std::size_t Lines) : Grouped(Lines > ShortTextLines) {}
 
     void Insert(QTextCursor& Cursor, std::string_view Text) {
         while (!Text.empty()) {
@@ -61,14 +73,16 @@ private:
 
     const QString& Convert(std::string_view Text) {
         const auto* const Bytes = reinterpret_cast<const unsigned char*>(Text.data());
+        Piece.resize(static_cast<qsizetype>(Text.size()));
+        const qsizetype LinesLeft = BlockLinesLeft;
+        if (WidenLines(Bytes, Bytes + Text.size(), Begin())) return Piece; // plain, as lists are
+        BlockLinesLeft = LinesLeft;   // as it was before the piece
         unsigned char AnyHighBit = 0; // no early exit: the loop is then done in vector steps
         for (const unsigned char Byte : std::basic_string_view(Bytes, Text.size()))
             AnyHighBit |= Byte;
-        const bool Ascii = AnyHighBit < 0x80;
         char16_t* Out;
-        if (Ascii) {
-            // Plain ASCII, as lists are: widened as it goes, with no decoding.
-            Piece.resize(static_cast<qsizetype>(Text.size()));
+        if (AnyHighBit < 0x80) {
+            // ASCII with "\r\n": widened as it goes, with no decoding.
             Out = MapBreaks(Bytes, Bytes + Text.size(), Begin());
         } else {
             Piece = detail::ToQString(Text);
@@ -88,6 +102,66 @@ private:
     }
 
     char16_t* Begin() { return reinterpret_cast<char16_t*>(Piece.data()); }
+
+    // Plain lines: when the bytes [In, End) are all ASCII and hold no "\r", widens them to Out,
+    // each "\n" made a separator, as MapBreaks does, and returns the end of what it wrote; else
+    // returns nullptr, Out and BlockLinesLeft left to be written again. 16 bytes at a time in
+    // vector steps, each checked as it is widened: the result of Optimizar on 1M mixed lines
+    // (945488 lines, 28.8 MB) is checked and converted in 4.9 ms against 13.6 ms by MapBreaks
+    // (6.1 ms with the checks as passes of their own).
+    char16_t* WidenLines(const unsigned char* In, const unsigned char* End, char16_t* Out) {
+#if defined(__SSE2__)
+        const __m128i Zero = _mm_setzero_si128();
+        const __m128i Feed = _mm_set1_epi8('\n');
+        const __m128i Return = _mm_set1_epi8('\r');
+        // Grouped, each line break is a line separator, save for every BlockLines-th.
+        const __m128i Separator = _mm_set1_epi16(
+            static_cast<short>(Grouped ? QChar::LineSeparator : QChar::ParagraphSeparator));
+        for (; End - In >= 16; In += 16, Out += 16) {
+            const __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(In));
+            // A byte of 128 or more has its top bit set, and so has one that is "\r" here.
+            if (_mm_movemask_epi8(_mm_or_si128(Bytes, _mm_cmpeq_epi8(Bytes, Return))) != 0)
+                return nullptr;
+            __m128i Low = _mm_unpacklo_epi8(Bytes, Zero);
+            __m128i High = _mm_unpackhi_epi8(Bytes, Zero);
+            const __m128i Feeds = _mm_cmpeq_epi8(Bytes, Feed);
+            auto FeedMask = static_cast<unsigned>(_mm_movemask_epi8(Feeds));
+            if (FeedMask != 0) {
+                const __m128i LowFeeds = _mm_unpacklo_epi8(Feeds, Feeds);
+                const __m128i HighFeeds = _mm_unpackhi_epi8(Feeds, Feeds);
+                Low = _mm_or_si128(_mm_andnot_si128(LowFeeds, Low),
+                                   _mm_and_si128(LowFeeds, Separator));
+                High = _mm_or_si128(_mm_andnot_si128(HighFeeds, High),
+                                    _mm_and_si128(HighFeeds, Separator));
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(Out), Low);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + 8), High);
+            if (!Grouped || FeedMask == 0) continue;
+            // 16 bytes hold fewer than BlockLines line breaks: at most one block ends here.
+            const qsizetype Feeds16 = CountBits16(FeedMask);
+            if (Feeds16 < BlockLinesLeft) {
+                BlockLinesLeft -= Feeds16;
+                continue;
+            }
+            for (qsizetype Skip = 1; Skip < BlockLinesLeft; ++Skip)
+                FeedMask &= FeedMask - 1;
+            Out[std::countr_zero(FeedMask)] = QChar::ParagraphSeparator;
+            BlockLinesLeft += BlockLines - Feeds16;
+        }
+#endif
+        for (const unsigned char* Byte = In; Byte != End; ++Byte)
+            if (*Byte >= 0x80 || *Byte == '\r') return nullptr;
+        return MapBreaks(In, End, Out);
+    }
+
+    // The bits set in the low 16 bits of Mask, counted in a few plain steps: std::popcount is
+    // a call into the run-time library on an x86-64 without the instruction.
+    static qsizetype CountBits16(unsigned Mask) {
+        Mask -= (Mask >> 1) & 0x5555;
+        Mask = (Mask & 0x3333) + ((Mask >> 2) & 0x3333);
+        Mask = (Mask + (Mask >> 4)) & 0x0F0F;
+        return static_cast<qsizetype>((Mask + (Mask >> 8)) & 0x1F);
+    }
 
     // Copies [In, End) to Out (which may be In itself), each "\n" or "\r\n" made a separator.
     template <class TChar> char16_t* MapBreaks(const TChar* In, const TChar* End, char16_t* Out) {
@@ -133,57 +207,144 @@ private:
     QString Piece;
 };
 
-// Inserts UTF-8 Text at Cursor in one edit (one undo step).
-void InsertEditText(QTextCursor& Cursor, std::string_view Text) {
+// Runs Insert(Cursor) as one edit (one undo step), ended also when Insert throws.
+template <class TInsert> void InsertEdit(QTextCursor& Cursor, TInsert&& Insert) {
+    struct TEditBlock {
+        QTextCursor& Cursor;
+        ~TEditBlock() { Cursor.endEditBlock(); }
+    } EditBlock{Cursor};
     Cursor.beginEditBlock();
-    TEditTextInserter(Text).Insert(Cursor, Text);
-    Cursor.endEditBlock();
+    Insert(Cursor);
 }
 
-// Replaces Edit's whole text with UTF-8 Text as setPlainText does: no undo step, no undo
-// history kept, the cursor at the start.
-void SetEditText(QPlainTextEdit& Edit, std::string_view Text) {
+// Inserts UTF-8 Text at Cursor in one edit (one undo step).
+void InsertEditText(QTextCursor& Cursor, std::string_view Text) {
+    InsertEdit(Cursor, [Text](QTextCursor& At) { TEditTextInserter(Text).Insert(At, Text); });
+}
+
+// Replaces Edit's whole text with what Insert(Cursor) inserts, as setPlainText does: no undo
+// step, no undo history kept, the cursor at the start.
+template <class TInsert> void ReplaceEditText(QPlainTextEdit& Edit, TInsert&& Insert) {
     Edit.clear();
     QTextDocument& Document = *Edit.document();
-    const bool UndoRedo = Document.isUndoRedoEnabled();
+    struct TUndoRedo {
+        QTextDocument& Document;
+        const bool Enabled = Document.isUndoRedoEnabled();
+        ~TUndoRedo() { Document.setUndoRedoEnabled(Enabled); }
+    } UndoRedo{Document};
     Document.setUndoRedoEnabled(false);
     QTextCursor Cursor(&Document);
-    InsertEditText(Cursor, Text);
-    Document.setUndoRedoEnabled(UndoRedo);
+    InsertEdit(Cursor, Insert);
     Document.setModified(false);
     Edit.moveCursor(QTextCursor::Start);
+}
+
+// Replaces Edit's whole text with UTF-8 Text, as ReplaceEditText.
+void SetEditText(QPlainTextEdit& Edit, std::string_view Text) {
+    ReplaceEditText(Edit, [Text](QTextCursor& At) { TEditTextInserter(Text).Insert(At, Text); });
+}
+
+// Appends at the end of Edit's text, in one edit, what Insert(Cursor) inserts: whole lines,
+// which start on a line of their own. Into an empty box, as ReplaceEditText.
+template <class TInsert> void AppendEditLines(QPlainTextEdit& Edit, TInsert&& Insert) {
+    QTextDocument& Document = *Edit.document();
+    if (Document.isEmpty()) {
+        ReplaceEditText(Edit, Insert);
+        return;
+    }
+    QTextCursor Cursor(&Document);
+    Cursor.movePosition(QTextCursor::End);
+    InsertEdit(Cursor, [&](QTextCursor& At) {
+        // Appended lines start on a line of their own, also after a last line with no break.
+        const QChar Last = Document.characterAt(Document.characterCount() - 2);
+        if (!IsLineBreak(Last)) At.insertText(QString(QChar(QChar::ParagraphSeparator)));
+        Insert(At);
+    });
+}
+
+// Writes the character at In as UTF-8 with "\n" for a line break to Out, and moves both on:
+// In by one or two UTF-16 units (a surrogate pair), Out by one to four bytes. A lone surrogate
+// becomes U+FFFD.
+void WriteUtf8Char(const char16_t*& In, const char16_t* End, char*& Out) {
+    char32_t Code = *In++;
+    if (Code < 0x80) {
+        *Out++ = static_cast<char>(Code);
+        return;
+    }
+    if (Code == QChar::ParagraphSeparator || Code == QChar::LineSeparator) {
+        *Out++ = '\n';
+        return;
+    }
+    if (QChar::isHighSurrogate(Code) && In != End && QChar::isLowSurrogate(*In))
+        Code = QChar::surrogateToUcs4(static_cast<char16_t>(Code), *In++);
+    else if (QChar::isSurrogate(Code))
+        Code = QChar::ReplacementCharacter;
+    if (Code < 0x800) {
+        *Out++ = static_cast<char>(0xC0 | (Code >> 6));
+    } else if (Code < 0x10000) {
+        *Out++ = static_cast<char>(0xE0 | (Code >> 12));
+        *Out++ = static_cast<char>(0x80 | ((Code >> 6) & 0x3F));
+    } else { // two UTF-16 units make these four bytes
+        *Out++ = static_cast<char>(0xF0 | (Code >> 18));
+        *Out++ = static_cast<char>(0x80 | ((Code >> 12) & 0x3F));
+        *Out++ = static_cast<char>(0x80 | ((Code >> 6) & 0x3F));
+    }
+    *Out++ = static_cast<char>(0x80 | (Code & 0x3F));
+}
+
+// When the 16 UTF-16 units at In are all ASCII or line breaks, writes them to Out as 16 bytes,
+// "\n" for each line break, and returns true; else writes nothing and returns false.
+bool NarrowRun(const char16_t* In, char* Out) {
+#if defined(__SSE2__)
+    const __m128i One = _mm_set1_epi16(1);
+    const __m128i Paragraph = _mm_set1_epi16(static_cast<short>(QChar::ParagraphSeparator));
+    const __m128i Feed = _mm_set1_epi16('\n');
+    __m128i Units[2];
+    for (int Half = 0; Half < 2; ++Half) {
+        const __m128i Unit = _mm_loadu_si128(reinterpret_cast<const __m128i*>(In + 8 * Half));
+        // U+2028 and U+2029 are the units that, with their lowest bit set, are U+2029.
+        const __m128i Break = _mm_cmpeq_epi16(_mm_or_si128(Unit, One), Paragraph);
+        Units[Half] = _mm_or_si128(_mm_andnot_si128(Break, Unit), _mm_and_si128(Break, Feed));
+    }
+    const __m128i High = _mm_and_si128(_mm_or_si128(Units[0], Units[1]), _mm_set1_epi16(-0x80));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(High, _mm_setzero_si128())) != 0xFFFF) return false;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Out), _mm_packus_epi16(Units[0], Units[1]));
+    return true;
+#else
+    char16_t Wide = 0;
+    char Narrow[16];
+    for (int Index = 0; Index < 16; ++Index) {
+        const char16_t Unit = In[Index];
+        const bool Break = Unit == QChar::ParagraphSeparator || Unit == QChar::LineSeparator;
+        const char16_t Byte = Break ? u'\n' : Unit;
+        Wide |= Byte;
+        Narrow[Index] = static_cast<char>(Byte);
+    }
+    if (Wide >= 0x80) return false;
+    std::memcpy(Out, Narrow, sizeof Narrow);
+    return true;
+#endif
 }
 
 // Writes Text as UTF-8 with "\n" for each line break to Out, which has room for three bytes
 // per UTF-16 unit; a lone surrogate becomes U+FFFD. Returns the end of what was written.
 char* WriteUtf8(QStringView Text, char* Out) {
-    const char16_t* const End = Text.utf16() + Text.size();
-    for (const char16_t* In = Text.utf16(); In != End; ++In) {
-        char32_t Code = *In;
-        if (Code < 0x80) {
-            *Out++ = static_cast<char>(Code);
+    const char16_t* In = Text.utf16();
+    const char16_t* const End = In + Text.size();
+    // A list is ASCII and line breaks: a run of 16 units of those is narrowed at once, in
+    // vector steps; a run with any other unit goes one character at a time. TMemo::Text on
+    // 1M mixed lines (bench/window_bench): 14 ms against 31 ms one character at a time.
+    while (End - In >= 16) {
+        if (NarrowRun(In, Out)) {
+            In += 16;
+            Out += 16;
             continue;
         }
-        if (Code == QChar::ParagraphSeparator || Code == QChar::LineSeparator) {
-            *Out++ = '\n';
-            continue;
-        }
-        if (QChar::isHighSurrogate(Code) && In + 1 != End && QChar::isLowSurrogate(In[1]))
-            Code = QChar::surrogateToUcs4(static_cast<char16_t>(Code), *++In);
-        else if (QChar::isSurrogate(Code))
-            Code = QChar::ReplacementCharacter;
-        if (Code < 0x800) {
-            *Out++ = static_cast<char>(0xC0 | (Code >> 6));
-        } else if (Code < 0x10000) {
-            *Out++ = static_cast<char>(0xE0 | (Code >> 12));
-            *Out++ = static_cast<char>(0x80 | ((Code >> 6) & 0x3F));
-        } else { // two UTF-16 units make these four bytes
-            *Out++ = static_cast<char>(0xF0 | (Code >> 18));
-            *Out++ = static_cast<char>(0x80 | ((Code >> 12) & 0x3F));
-            *Out++ = static_cast<char>(0x80 | ((Code >> 6) & 0x3F));
-        }
-        *Out++ = static_cast<char>(0x80 | (Code & 0x3F));
+        for (const char16_t* const RunEnd = In + 16; In < RunEnd;)
+            WriteUtf8Char(In, End, Out);
     }
+    while (In != End)
+        WriteUtf8Char(In, End, Out);
     return Out;
 }
 
@@ -222,8 +383,10 @@ protected:
 
 struct TMemoImpl final : TControl::TImpl {
     explicit TMemoImpl(TMemoEdit* NativeEdit) : TImpl(NativeEdit), Edit(NativeEdit) {
-        QObject::connect(Edit->document(), &QTextDocument::contentsChange, Edit,
-                         [this] { LineStarts.reset(); });
+        QObject::connect(Edit->document(), &QTextDocument::contentsChange, Edit, [this] {
+            LineStarts.reset();
+            ++Changes;
+        });
     }
 
     // The document position of each line's first character, built when first asked for.
@@ -246,6 +409,7 @@ struct TMemoImpl final : TControl::TImpl {
     }
 
     TMemoEdit* Edit;
+    std::uint64_t Changes = 0; // changes of the document so far
     TScrollStyle ScrollBars = TScrollStyle::ssNone;
     bool WordWrap = true;
     bool WrapUpdatePending = false;
@@ -310,6 +474,38 @@ std::string TMemo::Text() const {
     return DocumentText(*MemoImpl(*this).Edit->document());
 }
 
+void TMemo::ReadText(const std::function<void(std::string_view Lines)>& Read) const {
+    // The blocks' text narrowed into a piece of about ReadPieceBytes at a time, read while it
+    // is still in the cache: a click on Optimizar with 1M mixed lines takes 0.100 s against
+    // 0.108 s with the whole text copied out first (bench/window_bench), the 17 MB copy's
+    // 4300 page faults saved.
+    constexpr std::size_t ReadPieceBytes = 64 * 1024;
+    const TMemoImpl& Memo = MemoImpl(*this);
+    const QTextDocument& Document = *Memo.Edit->document();
+    const std::uint64_t Changes = Memo.Changes;
+    std::vector<char> Piece(ReadPieceBytes);
+    std::size_t Used = 0;
+    const auto ReadPiece = [&] {
+        Read(std::string_view(Piece.data(), Used));
+        Used = 0;
+        // The blocks are walked on after it: they must still be there.
+        if (Memo.Changes != Changes)
+            throw std::logic_error("TMemo::ReadText: the text changed while it was read");
+    };
+    for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next()) {
+        const QString Text = Block.text();
+        const std::size_t Room = 3 * static_cast<std::size_t>(Text.size()) + 1;
+        if (Piece.size() - Used < Room) {
+            if (Used > 0) ReadPiece();
+            if (Piece.size() < Room) Piece.resize(Room);
+        }
+        Used = static_cast<std::size_t>(WriteUtf8(Text, Piece.data() + Used) - Piece.data());
+        if (Block.next().isValid()) Piece[Used++] = '\n';
+        if (Used >= ReadPieceBytes) ReadPiece();
+    }
+    if (Used > 0) ReadPiece();
+}
+
 void TMemo::SetText(std::string_view Text) {
     SetEditText(*MemoImpl(*this).Edit, Text);
 }
@@ -344,20 +540,23 @@ std::string TMemo::SelText() const {
 
 void TMemo::AppendLines(std::string_view Lines) {
     if (Lines.empty()) return;
-    QPlainTextEdit& Edit = *MemoImpl(*this).Edit;
-    QTextDocument& Document = *Edit.document();
-    if (Document.isEmpty()) {
-        SetEditText(Edit, Lines);
-        return;
-    }
-    QTextCursor Cursor(&Document);
-    Cursor.movePosition(QTextCursor::End);
-    Cursor.beginEditBlock();
-    // Appended lines start on a line of their own, also after a last line with no break.
-    const QChar Last = Document.characterAt(Document.characterCount() - 2);
-    if (!IsLineBreak(Last)) Cursor.insertText(QString(QChar(QChar::ParagraphSeparator)));
-    TEditTextInserter(Lines).Insert(Cursor, Lines);
-    Cursor.endEditBlock();
+    AppendEditLines(*MemoImpl(*this).Edit,
+                    [Lines](QTextCursor& At) { TEditTextInserter(Lines).Insert(At, Lines); });
+}
+
+void TMemo::AppendLines(std::size_t Lines, const TLineWriter& Write) {
+    // A piece of the text at a time, converted while it is still in the cache: a click on
+    // Optimizar with 1M mixed lines (945488 result lines, 28.8 MB of text) takes 0.125 s
+    // against 0.152 s with the result first written whole (bench/window_bench).
+    std::string Piece(LineWriterRoom, '\0');
+    std::size_t Written = Write(Piece.data(), Piece.size());
+    if (Written == 0) return;
+    AppendEditLines(*MemoImpl(*this).Edit, [&](QTextCursor& At) {
+        TEditTextInserter Inserter(Lines);
+        do
+            Inserter.Insert(At, std::string_view(Piece.data(), Written));
+        while ((Written = Write(Piece.data(), Piece.size())) != 0);
+    });
 }
 
 } // namespace zantel

@@ -144,6 +144,11 @@ std::string TMemo::Text() const {
     return detail::WindowText(Impl().Handle);
 }
 
+void TMemo::ReadText(const std::function<void(std::string_view Lines)>& Read) const {
+    const std::string Whole = Text();
+    if (!Whole.empty()) Read(Whole);
+}
+
 void TMemo::SetText(std::string_view Text) {
     auto& Memo = MemoOf(*this);
     // A new text takes the wrap as set: the old one need not be laid out again first.
@@ -186,6 +191,15 @@ std::string TMemo::SelText() const {
             Selected[Out++] = Selected[I];
     Selected.resize(Out);
     return Selected;
+}
+
+void TMemo::AppendLines(std::size_t, const TLineWriter& Write) {
+    // The edit control takes its text whole.
+    std::string Text;
+    std::string Piece(LineWriterRoom, '\0');
+    while (const std::size_t Written = Write(Piece.data(), Piece.size()))
+        Text.append(Piece.data(), Written);
+    AppendLines(Text);
 }
 
 void TMemo::AppendLines(std::string_view Lines) {
