@@ -1,7 +1,5 @@
 #include "Unit1.h"
 
-#include <typeinfo>
-
 namespace zantel {
 
 TForm1* Form1 = nullptr;
@@ -65,12 +63,7 @@ std::string TForm1::BeginInput() {
 }
 
 void TForm1::ReadInput(const std::function<void(std::string_view Lines)>& Read) {
-    // Straight from the box a piece at a time, with no copy of its whole text. A form made from
-    // this one may give its input its own way, through BeginInput: it is read through that.
-    if (typeid(*this) != typeid(TForm1)) {
-        TCommandWindow::ReadInput(Read);
-        return;
-    }
+    // Straight from the box a piece at a time, with no copy of its whole text.
     Memo1.SetWordWrap(false); // as BeginInput does
     Memo1.ReadText(Read);
 }

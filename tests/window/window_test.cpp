@@ -244,7 +244,9 @@ TEST_F(WindowTest, AFailedClickHandlerIsReportedInABoxAndTheWindowGoesOn) {
 
 // A window whose input box cannot be copied: memory runs out as a command takes its text.
 class TOutOfMemoryForm final : public TForm1 {
-    std::string BeginInput() override { throw std::bad_alloc(); }
+    void ReadInput(const std::function<void(std::string_view Lines)>&) override {
+        throw std::bad_alloc();
+    }
 };
 
 TEST(WindowOutOfMemory, OneBoxSaysSoAndThePreviousResultStays) {
