@@ -30,46 +30,53 @@ template <class TAddr> class TSortedEntries;
 // cover from about 180 ms (std::sort of indices, read through them) to 45 ms.
 template <> class TSortedEntries<TAddress> {
 public:
-    explicit TSortedEntries(const std::vector<TRange>& AEntries)
-        : Entries(AEntries), Keys(AEntries.size()) {
+    // Scratch: room for an entry's key per entry, free again once this is made.
+    TSortedEntries(const std::vector<TRange>& AEntries, std::uint64_t* Scratch)
+        : Entries(AEntries), Count(AEntries.size()), Keys(new std::uint64_t[Count]) {
         // Three stable counting passes over First's 11-bit digits, lowest first; the keys come
         // in index order, so equal starts keep it. The digits' counts are taken as the keys are
         // made. On 1M mixed lines the sort took 8 ms where two passes of 16 bits, with
-        // 65536 places to write to in turn, took 15.
+        // 65536 places to write to in turn, took 15. The keys are made in Scratch, so that the
+        // third pass leaves them in Keys.
         std::vector<std::size_t> Offsets(Digits * DigitValues);
         bool Sorted = true;
-        for (std::size_t I = 0; I < Keys.size(); ++I) {
+        for (std::size_t I = 0; I < Count; ++I) {
             const std::uint64_t Key = std::uint64_t{Entries[I].First} << 32 | I;
-            Keys[I] = Key;
-            Sorted = Sorted && (I == 0 || Keys[I - 1] < Key);
+            Scratch[I] = Key;
+            Sorted = Sorted && (I == 0 || Scratch[I - 1] < Key);
             for (unsigned Digit = 0; Digit < Digits; ++Digit)
                 ++Offsets[Digit * DigitValues + DigitOf(Key, Digit)];
         }
-        if (Sorted) return;
-        std::vector<std::uint64_t> Scratch(Keys.size());
+        if (Sorted) {
+            std::copy(Scratch, Scratch + Count, Keys.get());
+            return;
+        }
+        std::uint64_t* From = Scratch;
+        std::uint64_t* To = Keys.get();
         for (unsigned Digit = 0; Digit < Digits; ++Digit) {
             std::size_t* const Places = Offsets.data() + Digit * DigitValues;
             std::size_t Offset = 0;
             for (std::size_t Value = 0; Value < DigitValues; ++Value)
                 Offset += std::exchange(Places[Value], Offset);
-            for (const std::uint64_t Key : Keys)
-                Scratch[Places[DigitOf(Key, Digit)]++] = Key;
-            Keys.swap(Scratch);
+            for (std::size_t I = 0; I < Count; ++I)
+                To[Places[DigitOf(From[I], Digit)]++] = From[I];
+            std::swap(From, To);
         }
+        static_assert(Digits % 2 == 1, "an odd number of passes ends in Keys");
     }
 
-    std::size_t size() const noexcept { return Keys.size(); }
+    std::size_t size() const noexcept { return Count; }
     std::uint32_t Index(std::size_t P) const noexcept {
         return static_cast<std::uint32_t>(Keys[P]);
     }
     TAddress First(std::size_t P) const noexcept { return static_cast<TAddress>(Keys[P] >> 32); }
     TAddress Last(std::size_t P) const noexcept {
-        if (P + Ahead < Keys.size()) Prefetch(&Entries[Index(P + Ahead)]);
+        if (P + Ahead < Count) Prefetch(&Entries[Index(P + Ahead)]);
         return Entries[Index(P)].Last;
     }
     // Asks for Base[Index(P + Ahead)].
     template <class T> void PrefetchAhead(const T* Base, std::size_t P) const noexcept {
-        if (P + Ahead < Keys.size()) Prefetch(Base + Index(P + Ahead));
+        if (P + Ahead < Count) Prefetch(Base + Index(P + Ahead));
     }
 
 private:
@@ -80,13 +87,14 @@ private:
     }
 
     const std::vector<TRange>& Entries;
-    std::vector<std::uint64_t> Keys;
+    std::size_t Count;
+    std::unique_ptr<std::uint64_t[]> Keys;
 };
 
 // IPv6: entries copied with their indices and sorted by comparison.
 template <> class TSortedEntries<TAddress6> {
 public:
-    explicit TSortedEntries(const std::vector<TRange6>& Entries) : Sorted(Entries.size()) {
+    TSortedEntries(const std::vector<TRange6>& Entries, std::uint64_t*) : Sorted(Entries.size()) {
         for (std::size_t I = 0; I < Sorted.size(); ++I)
             Sorted[I] = {Entries[I], static_cast<std::uint32_t>(I)};
         const auto Before = [](const TEntry& A, const TEntry& B) {
@@ -121,8 +129,14 @@ TRangeCover<TAddr> FindRangeCover(const std::vector<TBasicRange<TAddr>>& Entries
     const std::size_t Count = Entries.size();
     if (Count >= TCover::Several) throw std::length_error("FindRangeCover: too many entries");
     TCover Cover;
-    const TSortedEntries<TAddr> Sorted(Entries);
-    Cover.Findings.assign(Count, {static_cast<std::uint32_t>(TCover::Several), 0});
+    // The findings take no memory of their own while the entries are sorted: the IPv4 sort
+    // works in them, so 8 MB fewer pages are taken and cleared on 1M lines (about 2 ms less).
+    // Every entry's is written first in the sweep, so they need no clearing either.
+    Cover.Findings.reset(new std::uint64_t[Count]);
+    Cover.Count = Count;
+    std::uint64_t* const Findings = Cover.Findings.get();
+    const TSortedEntries<TAddr> Sorted(Entries, Findings);
+    constexpr std::uint64_t KeeperMask = 0xFFFFFFFF;
 
     // Room for the most ranges there can be, so that the union is not copied as it grows:
     // address space only, as pages are taken when written (on 1M lines, 4 MB less at the peak).
@@ -144,9 +158,9 @@ TRangeCover<TAddr> FindRangeCover(const std::vector<TBasicRange<TAddr>>& Entries
                 const std::uint32_t Index = Sorted.Index(P);
                 // The finding written through the index is asked for early too: on 1M mixed
                 // lines the cover took 2 ms less.
-                Sorted.PrefetchAhead(Cover.Findings.data(), P);
+                Sorted.PrefetchAhead(Findings, P);
                 const TAddr Last = Sorted.Last(P);
-                Cover.Findings[Index].Run = Run;
+                Findings[Index] = std::uint64_t{Run} << 32 | TCover::Several;
                 if (!Found || Last > BestLast || (Last == BestLast && Index < Best)) {
                     Found = true;
                     Best = Index;
@@ -154,7 +168,7 @@ TRangeCover<TAddr> FindRangeCover(const std::vector<TBasicRange<TAddr>>& Entries
                 }
             }
             if (!AtTop && Found && BestLast >= Next) {
-                Cover.Findings[Best].Keeper = Best;
+                Findings[Best] = (Findings[Best] & ~KeeperMask) | Best;
                 if (BestLast == TAddressSpace<TAddr>::Max)
                     AtTop = true;
                 else
@@ -182,20 +196,22 @@ TRangeCover<TAddr> FindRangeCover(const std::vector<TBasicRange<TAddr>>& Entries
             const std::uint32_t Index = Sorted.Index(End);
             // Asked for where it is first met: 1.5 ms less on 1M mixed lines than in the loop
             // below.
-            Sorted.PrefetchAhead(Cover.Findings.data(), End);
-            if (Cover.Findings[Index].Keeper == Index) {
+            Sorted.PrefetchAhead(Findings, End);
+            if ((Findings[Index] & KeeperMask) == Index) {
                 Holders[1] = Holders[0];
                 Holders[0] = Index;
             }
         }
         for (; Q < End; ++Q) {
             const std::uint32_t Index = Sorted.Index(Q);
-            auto& Finding = Cover.Findings[Index];
-            if (Finding.Keeper == Index) continue;
+            std::uint64_t& Finding = Findings[Index];
+            if ((Finding & KeeperMask) == Index) continue;
             const TAddr Last = Sorted.Last(Q);
+            std::uint64_t Keeper = NoHolder; // as written in the sweep
             for (const std::uint32_t Holder : Holders)
                 if (Holder != NoHolder && Entries[Holder].Last >= Last)
-                    Finding.Keeper = std::min(Finding.Keeper, Holder);
+                    Keeper = std::min<std::uint64_t>(Keeper, Holder);
+            Finding = (Finding & ~KeeperMask) | Keeper;
         }
     }
     return Cover;
