@@ -10,11 +10,18 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
+#include <mutex>
+#include <sched.h>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <type_traits>
 #include <unistd.h>
 
@@ -335,11 +342,11 @@ char* WriteDecimal(char* Out, std::uint64_t Value) noexcept {
 }
 
 // Appends Value in decimal.
-void AppendNumber(TOutputBuffer& Out, std::uint64_t Value) {
+template <class TOut> void AppendNumber(TOut& Out, std::uint64_t Value) {
     Out.Commit(WriteDecimal(Out.Reserve(20), Value));
 }
 
-template <class TAddr> void AppendAddress(TOutputBuffer& Out, const TAddr& Address) {
+template <class TOut, class TAddr> void AppendAddress(TOut& Out, const TAddr& Address) {
     Out.Commit(WriteAddr(Address, Out.Reserve(MaxAddrTextLengthOf<TAddr>)));
 }
 
@@ -375,10 +382,34 @@ const char* StateName(const TRecord& Record) {
     return "erro";
 }
 
-class TReportWriter {
+// A part of the report written apart from the output, in a buffer that grows to hold it, with
+// TOutputBuffer's calls for writing.
+class TPartText {
 public:
-    TReportWriter(const TExplained& ALines, TReportFormat AFormat, TOutputBuffer& AOut)
-        : Lines(ALines), Format(AFormat), Out(AOut) {}
+    char* Reserve(std::size_t Size) {
+        if (Text.size() - Used < Size) Text.resize(std::max(Text.size() * 2, Used + Size));
+        return Text.data() + Used;
+    }
+    void Commit(char* End) noexcept { Used = static_cast<std::size_t>(End - Text.data()); }
+    void Append(std::string_view Piece) {
+        std::memcpy(Reserve(Piece.size()), Piece.data(), Piece.size());
+        Used += Piece.size();
+    }
+    std::string_view View() const noexcept { return {Text.data(), Used}; }
+    void ReserveTotal(std::size_t Size) { Text.resize(std::max(Text.size(), Size)); }
+    void Clear() noexcept { Used = 0; }
+
+private:
+    std::vector<char> Text;
+    std::size_t Used = 0;
+};
+
+// Writes records to a TOutputBuffer or a TPartText. AtStart: no record has been written
+// before this writer's first (json separates the records).
+template <class TOut> class TReportWriter {
+public:
+    TReportWriter(const TExplained& ALines, TReportFormat AFormat, TOut& AOut, bool AtStart = true)
+        : Lines(ALines), Format(AFormat), Out(AOut), First(AtStart) {}
 
     void Begin() {
         if (Format == TReportFormat::Csv)
@@ -584,8 +615,8 @@ private:
 
     const TExplained& Lines;
     TReportFormat Format;
-    TOutputBuffer& Out;
-    bool First = true;
+    TOut& Out;
+    bool First;
 };
 
 template <class TAddr>
@@ -612,28 +643,206 @@ TRecord MakeRecord(const TFamilyLines<TAddr>& Family, const TReservedTest<TAddr>
     return Record;
 }
 
-// Calls OnRecord for each entry and bad line, in input order.
-template <class TOnRecord> void ForEachRecord(const TExplained& Lines, TOnRecord&& OnRecord) {
-    constexpr std::uint64_t End = ~std::uint64_t{0};
-    const auto OrderAt = [&](const std::vector<TPlace>& Places, std::size_t I) {
-        return I < Places.size() ? Places[I].Order() : End;
+constexpr std::uint64_t EndOrder = ~std::uint64_t{0};
+
+// The special-purpose tests of both families, made once.
+struct TReservedTests {
+    TReservedTest<TAddress> V4;
+    TReservedTest<TAddress6> V6;
+};
+
+// Calls OnRecord for each entry and bad line whose place's Order() is in [From, To), in input
+// order.
+template <class TOnRecord>
+void ForEachRecord(const TExplained& Lines, const TReservedTests& Reserved, std::uint64_t From,
+                   std::uint64_t To, TOnRecord&& OnRecord) {
+    const auto Start = [From](const std::vector<TPlace>& Places) {
+        return static_cast<std::size_t>(std::lower_bound(Places.begin(), Places.end(), From,
+                                                         [](const TPlace& P, std::uint64_t Order) {
+                                                             return P.Order() < Order;
+                                                         }) -
+                                        Places.begin());
     };
-    const TReservedTest<TAddress> Reserved4;
-    const TReservedTest<TAddress6> Reserved6;
-    std::size_t I4 = 0, I6 = 0, IBad = 0;
+    const auto OrderAt = [](const std::vector<TPlace>& Places, std::size_t I) {
+        return I < Places.size() ? Places[I].Order() : EndOrder;
+    };
+    std::size_t I4 = Start(Lines.V4.Places), I6 = Start(Lines.V6.Places), IBad = Start(Lines.Bad);
     for (;;) {
         const std::uint64_t Order4 = OrderAt(Lines.V4.Places, I4);
         const std::uint64_t Order6 = OrderAt(Lines.V6.Places, I6);
         const std::uint64_t OrderBad = OrderAt(Lines.Bad, IBad);
-        if (OrderBad < Order4 && OrderBad < Order6)
+        if (OrderBad < Order4 && OrderBad < Order6) {
+            if (OrderBad >= To) break;
             OnRecord(TRecord{Lines.Bad[IBad++], TRecord::Bad});
-        else if (Order4 < Order6)
-            OnRecord(MakeRecord(Lines.V4, Reserved4, I4++, false));
-        else if (Order6 != End)
-            OnRecord(MakeRecord(Lines.V6, Reserved6, I6++, true));
-        else
-            break;
+        } else if (Order4 < Order6) {
+            if (Order4 >= To) break;
+            OnRecord(MakeRecord(Lines.V4, Reserved.V4, I4++, false));
+        } else {
+            if (Order6 >= To) break; // EndOrder too
+            OnRecord(MakeRecord(Lines.V6, Reserved.V6, I6++, true));
+        }
     }
+}
+
+template <class TOnRecord> void ForEachRecord(const TExplained& Lines, TOnRecord&& OnRecord) {
+    ForEachRecord(Lines, TReservedTests{}, 0, EndOrder, OnRecord);
+}
+
+struct TRecordCounts {
+    std::uint64_t Needed = 0;
+    std::uint64_t Redundant = 0;
+};
+
+// Writes the records whose place's Order() is in [From, To) and counts them.
+template <class TOut>
+void WriteRecords(const TExplained& Lines, const TReservedTests& Reserved, std::uint64_t From,
+                  std::uint64_t To, TReportWriter<TOut>& Writer, TRecordCounts& Counts) {
+    ForEachRecord(Lines, Reserved, From, To, [&](const TRecord& Record) {
+        Counts.Needed += Record.State == TRecord::Needed;
+        Counts.Redundant += Record.State == TRecord::Redundant;
+        Writer.Write(Record);
+    });
+}
+
+// The records cut into parts of at most PartRecords of each kind (IPv4, IPv6, bad), as
+// bounds of Order(): part I is [Bounds[I], Bounds[I + 1]).
+std::vector<std::uint64_t> RecordParts(const TExplained& Lines, std::size_t PartRecords) {
+    std::vector<std::uint64_t> Bounds{0};
+    for (const std::vector<TPlace>* Places : {&Lines.V4.Places, &Lines.V6.Places, &Lines.Bad})
+        for (std::size_t I = PartRecords; I < Places->size(); I += PartRecords)
+            Bounds.push_back((*Places)[I].Order());
+    std::sort(Bounds.begin(), Bounds.end());
+    Bounds.erase(std::unique(Bounds.begin(), Bounds.end()), Bounds.end());
+    Bounds.push_back(EndOrder);
+    return Bounds;
+}
+
+// True when the process may run on more than one core.
+bool SecondCoreFree() noexcept {
+#ifdef __linux__
+    cpu_set_t Cpus;
+    return ::sched_getaffinity(0, sizeof Cpus, &Cpus) == 0 && CPU_COUNT(&Cpus) >= 2;
+#else
+    return std::thread::hardware_concurrency() >= 2;
+#endif
+}
+
+// Writes every record to Out in input order, formatted by two threads: the parts
+// (RecordParts) alternate between this thread, which formats the even ones straight into Out,
+// and a second one, which formats the odd ones, each into one of two buffers of its own,
+// copied to Out here in turn. The output never waits long for the second thread, which may be
+// held up by other work on the machine: an odd part it has not begun is formatted here, and so
+// is one it is still at after about the time a part takes here (its copy is then dropped). On
+// 1M mixed lines, this thread's share took 20 ms where one thread took 30 for all. Returns
+// false, having written nothing, when no thread could be started.
+bool WriteRecordsInTwo(const TExplained& Lines, const TReservedTests& Reserved,
+                       const std::vector<std::uint64_t>& Bounds, TReportFormat Format,
+                       TReportWriter<TOutputBuffer>& Writer, TOutputBuffer& Out,
+                       TRecordCounts& Counts) {
+    using TClock = std::chrono::steady_clock;
+    const std::size_t Parts = Bounds.size() - 1;
+    enum class TState : unsigned char { Free, Second, Done, Here };
+    struct TBuffer {
+        TPartText Text;
+        TRecordCounts Counts;
+        bool Busy = false;
+    };
+    struct TShared {
+        std::mutex Mutex;
+        std::condition_variable Changed;
+        std::vector<TState> States;        // each part's
+        std::vector<unsigned char> Holder; // the buffer that holds a part Done
+        TBuffer Buffers[2];
+        std::size_t HereAt = 0; // the part this thread is at
+        bool Stop = false;
+    } Shared;
+    Shared.States.assign(Parts, TState::Free);
+    Shared.Holder.assign(Parts, 0);
+    // Taken here, from the memory the cover has just given back, rather than from the second
+    // thread's own pool as they grow: the peak memory stays that of the cover.
+    for (TBuffer& Buffer : Shared.Buffers)
+        Buffer.Text.ReserveTotal(std::size_t{1} << 20);
+
+    const auto Second = [&] {
+        std::unique_lock Lock(Shared.Mutex);
+        try {
+            for (std::size_t Part = 1;; Part += 2) {
+                Shared.Changed.wait(Lock, [&] {
+                    return Shared.Stop || !Shared.Buffers[0].Busy || !Shared.Buffers[1].Busy;
+                });
+                // The first odd part past the output that is still free.
+                Part = std::max(Part, Shared.HereAt + 1) | 1;
+                while (Part < Parts && Shared.States[Part] != TState::Free)
+                    Part += 2;
+                if (Shared.Stop || Part >= Parts) return;
+                const unsigned char Which = Shared.Buffers[0].Busy ? 1 : 0;
+                TBuffer& Buffer = Shared.Buffers[Which];
+                Buffer.Busy = true;
+                Shared.States[Part] = TState::Second;
+                Lock.unlock();
+                Buffer.Text.Clear();
+                Buffer.Counts = {};
+                TReportWriter<TPartText> PartWriter(Lines, Format, Buffer.Text, false);
+                WriteRecords(Lines, Reserved, Bounds[Part], Bounds[Part + 1], PartWriter,
+                             Buffer.Counts);
+                Lock.lock();
+                if (Shared.States[Part] == TState::Second) {
+                    Shared.States[Part] = TState::Done;
+                    Shared.Holder[Part] = Which;
+                } else {
+                    Buffer.Busy = false; // written here meanwhile
+                }
+                Shared.Changed.notify_all();
+            }
+        } catch (...) {
+            // Out of memory: this thread stops, and what it was at is written here.
+        }
+    };
+    std::thread Thread;
+    try {
+        Thread = std::thread(Second);
+    } catch (const std::system_error&) {
+        return false;
+    }
+    // Whatever way this ends, the second thread is stopped and waited for.
+    struct TJoin {
+        TShared& Shared;
+        std::thread& Thread;
+        ~TJoin() {
+            {
+                const std::lock_guard Lock(Shared.Mutex);
+                Shared.Stop = true;
+            }
+            Shared.Changed.notify_all();
+            Thread.join();
+        }
+    } Join{Shared, Thread};
+    TClock::duration PartTime = std::chrono::microseconds(100);
+    for (std::size_t Part = 0; Part < Parts; ++Part) {
+        std::unique_lock Lock(Shared.Mutex);
+        Shared.HereAt = Part;
+        if (Shared.States[Part] == TState::Second)
+            Shared.Changed.wait_for(Lock, PartTime,
+                                    [&] { return Shared.States[Part] != TState::Second; });
+        if (Shared.States[Part] == TState::Done) {
+            TBuffer& Buffer = Shared.Buffers[Shared.Holder[Part]];
+            Lock.unlock();
+            Out.Append(Buffer.Text.View());
+            Counts.Needed += Buffer.Counts.Needed;
+            Counts.Redundant += Buffer.Counts.Redundant;
+            Lock.lock();
+            Buffer.Busy = false;
+            Shared.Changed.notify_all();
+            continue;
+        }
+        Shared.States[Part] = TState::Here;
+        Lock.unlock();
+        const TClock::time_point Start = TClock::now();
+        WriteRecords(Lines, Reserved, Bounds[Part], Bounds[Part + 1], Writer, Counts);
+        PartTime =
+            std::max<TClock::duration>(TClock::now() - Start, std::chrono::microseconds(100));
+    }
+    return true;
 }
 
 // Copies the input at Fd to Out line by line, each line as it was, line break included, but
@@ -716,7 +925,6 @@ TExitStatus RunExplain(const TExplainRequest& Request, TOutputBuffer& Out) {
     Lines.V4.Cover = FindRangeCover(Lines.V4.Entries);
     Lines.V6.Cover = FindRangeCover(Lines.V6.Entries);
 
-    std::uint64_t Needed = 0, Redundant = 0;
     if (Request.Clean) {
         std::vector<TRecord> Changes;
         ForEachRecord(Lines, [&](const TRecord& Record) {
@@ -731,14 +939,18 @@ TExitStatus RunExplain(const TExplainRequest& Request, TOutputBuffer& Out) {
         }
         ::close(CleanFd);
     } else {
-        TReportWriter Writer(Lines, Request.Format, Out);
+        TReportWriter<TOutputBuffer> Writer(Lines, Request.Format, Out);
         Writer.Begin();
-        ForEachRecord(Lines, [&](const TRecord& Record) {
-            Needed += Record.State == TRecord::Needed;
-            Redundant += Record.State == TRecord::Redundant;
-            Writer.Write(Record);
-        });
-        Writer.End(Needed, Redundant);
+        const TReservedTests Reserved;
+        // Parts of under 1 MiB of text for IPv4 (75 bytes a record in text, 84 in csv, 202 in
+        // json on 1M mixed lines), so that the second thread's buffers do not grow.
+        const std::vector<std::uint64_t> Bounds =
+            RecordParts(Lines, Request.Format == TReportFormat::Json ? 4096 : 8192);
+        TRecordCounts Counts;
+        if (Bounds.size() < 3 || !SecondCoreFree() ||
+            !WriteRecordsInTwo(Lines, Reserved, Bounds, Request.Format, Writer, Out, Counts))
+            WriteRecords(Lines, Reserved, 0, EndOrder, Writer, Counts);
+        Writer.End(Counts.Needed, Counts.Redundant);
     }
     return Lines.Bad.empty() ? TExitStatus::Success : TExitStatus::BadLines;
 }
