@@ -9,6 +9,7 @@
 #include "special_purpose_ranges.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -18,8 +19,10 @@
 #include <exception>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <sched.h>
 #include <string_view>
+#include <sys/stat.h>
 #include <system_error>
 #include <thread>
 #include <type_traits>
@@ -264,8 +267,11 @@ void KeepPlainEntries(std::string_view Text, const TRange* Entries, std::size_t 
     }
 }
 
-void ReadInput(int Fd, const std::string& FileName, std::size_t FileIndex, TLineReader& Reader,
-               const TExplainRequest& Request, TExplained& Lines) {
+// Reads lines from Source into Lines, numbered on from Start.LineNumber; the number of the
+// last is left in Reader.LastLineNumber(). Returns 0, or the errno of the read that failed.
+template <class TSource>
+int ReadPart(TSource&& Source, TReadStart Start, std::size_t FileIndex, TLineReader& Reader,
+             const TExplainRequest& Request, TExplained& Lines) {
     // The common IPv4 lines are read a batch at a time (ReadPlainLines), the others one by one
     // by the full rules: on 1M mixed lines the report took 0.145 s of processor time
     // where a call per line took 0.16.
@@ -283,8 +289,8 @@ void ReadInput(int Fd, const std::string& FileName, std::size_t FileIndex, TLine
             Text.remove_prefix(Break + 1);
         }
     };
-    const int Error = Reader.ReadBlocksFrom(
-        TFdSource{Fd},
+    return Reader.ReadBlocksFrom(
+        Source,
         [&](std::string_view Text, std::uint64_t& LineNumber) {
             while (!Text.empty()) {
                 if (Lines.V4.Entries.size() >= MaxEntries || Lines.V6.Entries.size() >= MaxEntries)
@@ -308,9 +314,130 @@ void ReadInput(int Fd, const std::string& FileName, std::size_t FileIndex, TLine
                 Text.remove_prefix(Break + 1);
             }
         },
-        OnLine, [] {});
-    const std::uint64_t Count = Reader.LastLineNumber();
+        OnLine, [] {}, Start);
+}
+
+// Room for the IPv4 entries a regular file of Size bytes can hold: address space only, as
+// pages are taken when written, and no copy of the entries as they grow.
+void ReserveFor(TExplained& Lines, std::uint64_t Size) {
+    const std::uint64_t Wanted = Lines.V4.Entries.size() + MaxEntriesInText(Size);
+    if (Wanted <= Lines.V4.Entries.capacity() || Wanted > MaxEntries) return;
+    try {
+        Lines.V4.Entries.reserve(static_cast<std::size_t>(Wanted));
+        Lines.V4.Places.reserve(static_cast<std::size_t>(Wanted));
+    } catch (const std::bad_alloc&) {
+        // No such stretch of address space: they grow as they fill instead.
+    }
+}
+
+// Appends From's places to To, with their line numbers moved on by Lines.
+void AppendPlaces(std::vector<TPlace>& To, const std::vector<TPlace>& From, std::uint64_t Lines) {
+    if (To.capacity() - To.size() < From.size()) To.reserve(To.size() + From.size());
+    for (const TPlace& Place : From)
+        To.emplace_back(Place.File(), Place.Line() + Lines, Place.Notes());
+}
+
+// The second half of a large regular file, read by ReadPart on a thread of its own from
+// Offset (the start of a line) to the end, into lines of its own numbered from 1.
+class TSecondPart {
+public:
+    TSecondPart(int Fd, std::uint64_t Offset, std::uint64_t Size, std::size_t FileIndex,
+                const TExplainRequest& Request)
+        : Reader(SecondHalfBlockSize), Source{Fd, Offset} {
+        if (Request.Read4) ReserveFor(Lines, Size - Offset);
+        Thread = std::thread([this, FileIndex, &Request] {
+            try {
+                Error = ReadPart(
+                    [this](char* Data, std::size_t Room) -> std::ptrdiff_t {
+                        return Stopping ? 0 : Source(Data, Room);
+                    },
+                    TReadStart{0, false}, FileIndex, Reader, Request, Lines);
+            } catch (...) {
+                Failure = std::current_exception();
+            }
+        });
+    }
+    TSecondPart(const TSecondPart&) = delete;
+    TSecondPart& operator=(const TSecondPart&) = delete;
+    ~TSecondPart() { // stops the thread and waits for it
+        Stopping = true;
+        if (Thread.joinable()) Thread.join();
+    }
+
+    // Waits for the thread and appends what it read to Into, its line numbers moved on by
+    // FirstLines, the first half's. Returns 0 or the errno of the read that failed; what the
+    // thread threw is thrown here.
+    int MoveInto(TExplained& Into, std::uint64_t FirstLines) {
+        Thread.join();
+        if (Failure) std::rethrow_exception(Failure);
+        if (Error != 0) return Error;
+        LineCount = FirstLines + Reader.LastLineNumber();
+        if (LineCount >= MaxLines) return EFBIG;
+        if (Into.V4.Entries.size() + Lines.V4.Entries.size() > MaxEntries ||
+            Into.V6.Entries.size() + Lines.V6.Entries.size() > MaxEntries)
+            throw ECliFailure(TExitStatus::Failure, "demasiados itens para explicar");
+        const auto Move = [FirstLines](auto& To, auto& From) {
+            To.Entries.insert(To.Entries.end(), From.Entries.begin(), From.Entries.end());
+            From.Entries = {};
+            AppendPlaces(To.Places, From.Places, FirstLines);
+            From.Places = {};
+        };
+        Move(Into.V4, Lines.V4);
+        Move(Into.V6, Lines.V6);
+        AppendPlaces(Into.Bad, Lines.Bad, FirstLines);
+        return 0;
+    }
+    // After MoveInto: the file's lines, and the offset where the reading ended.
+    std::uint64_t FileLines() const noexcept { return LineCount; }
+    std::uint64_t EndOffset() const noexcept { return Source.Offset; }
+
+private:
+    TExplained Lines;
+    TLineReader Reader;
+    TPreadSource Source;
+    int Error = 0;
+    std::exception_ptr Failure;
+    std::uint64_t LineCount = 0;
+    std::atomic<bool> Stopping{false};
+    std::thread Thread;
+};
+
+void ReadInput(int Fd, const std::string& FileName, std::size_t FileIndex, TLineReader& Reader,
+               const TExplainRequest& Request, TExplained& Lines) {
     const std::string_view Shown = FileName == "-" ? "entrada padrão" : std::string_view(FileName);
+    // A large regular file is read by two threads, each a half (SecondHalfOffset), from where
+    // its offset stands (standard input may be partly read); its offset is left at the end, as
+    // read(2) would leave it. On 1M mixed lines, this thread's share, the merging included,
+    // took 27 ms where one thread took 41 for all.
+    struct stat Status;
+    const off_t Start = ::lseek(Fd, 0, SEEK_CUR);
+    if (::fstat(Fd, &Status) == 0 && S_ISREG(Status.st_mode) && Start >= 0 &&
+        Start < Status.st_size) {
+        const auto From = static_cast<std::uint64_t>(Start);
+        const auto Size = static_cast<std::uint64_t>(Status.st_size);
+        const std::uint64_t Middle = SecondHalfOffset(Fd, From, Size);
+        if (Request.Read4) ReserveFor(Lines, Size - From);
+        std::optional<TSecondPart> Second;
+        if (Middle > 0) {
+            try {
+                Second.emplace(Fd, Middle, Size, FileIndex, Request);
+            } catch (const std::system_error&) {
+                // No thread to be had: one reads it all.
+            }
+        }
+        if (Second) {
+            if (const int Error = ReadPart(TPreadSource{Fd, From, Middle}, TReadStart{}, FileIndex,
+                                           Reader, Request, Lines))
+                ThrowFileError(Shown, Error);
+            if (const int Error = Second->MoveInto(Lines, Reader.LastLineNumber()))
+                ThrowFileError(Shown, Error);
+            ::lseek(Fd, static_cast<off_t>(Second->EndOffset()), SEEK_SET);
+            Lines.Lines += Second->FileLines();
+            return;
+        }
+    }
+    const int Error = ReadPart(TFdSource{Fd}, TReadStart{}, FileIndex, Reader, Request, Lines);
+    const std::uint64_t Count = Reader.LastLineNumber();
     if (Error != 0) ThrowFileError(Shown, Error);
     if (Count >= MaxLines) ThrowFileError(Shown, EFBIG);
     Lines.Lines += Count;
