@@ -141,6 +141,31 @@ TRangeCover<TAddr> FindRangeCover(const std::vector<TBasicRange<TAddr>>& Entries
     // Room for the most ranges there can be, so that the union is not copied as it grows:
     // address space only, as pages are taken when written (on 1M lines, 4 MB less at the peak).
     Cover.Union.reserve(Count);
+
+    // A redundant entry's keeper: in the sweep's order both ends of the kept entries grow
+    // strictly, and no address lies in more than two kept entries (the choice after next
+    // starts past the end of this one). So only the last two kept entries that start no later
+    // than the entry can hold it wholly: for an entry met in a step of the sweep, the entry kept
+    // before the step (the one before that ends before the step's entries start), and the one
+    // the step keeps when it starts no later than the entry (it reaches furthest of them all).
+    // Each step's entries are judged as soon as it has chosen, while they are in the cache: on
+    // 1M mixed lines the cover took 30 ms where a second pass over the sorted entries took 35.
+    constexpr auto NoHolder = static_cast<std::uint32_t>(TCover::Several);
+    std::uint32_t LastKept = NoHolder; // before the step
+    const auto JudgeStep = [&](std::size_t From, std::size_t To, std::uint32_t Kept,
+                               const TAddr& KeptFirst) {
+        const TAddr LastKeptLast = LastKept != NoHolder ? Entries[LastKept].Last : TAddr{};
+        for (std::size_t Q = From; Q < To; ++Q) {
+            const std::uint32_t Index = Sorted.Index(Q);
+            if (Index == Kept) continue;
+            std::uint64_t Keeper = NoHolder;
+            if (LastKept != NoHolder && LastKeptLast >= Sorted.Last(Q)) Keeper = LastKept;
+            if (Kept != NoHolder && KeptFirst <= Sorted.First(Q))
+                Keeper = std::min<std::uint64_t>(Keeper, Kept);
+            Findings[Index] = (Findings[Index] & ~KeeperMask) | Keeper;
+        }
+    };
+
     std::size_t P = 0;
     while (P < Count) {
         const auto Run = static_cast<std::uint32_t>(Cover.Union.size());
@@ -151,9 +176,10 @@ TRangeCover<TAddr> FindRangeCover(const std::vector<TBasicRange<TAddr>>& Entries
             // Every entry starting no later than Next lies in this run; the one of them that
             // reaches furthest is the greedy choice, the earliest on a tie. Entries met in
             // earlier steps end before Next and cannot be it.
+            const std::size_t StepStart = P;
             bool Found = false;
             std::uint32_t Best = 0;
-            TAddr BestLast{};
+            TAddr BestFirst{}, BestLast{};
             for (; P < Count && (AtTop || Sorted.First(P) <= Next); ++P) {
                 const std::uint32_t Index = Sorted.Index(P);
                 // The finding written through the index is asked for early too: on 1M mixed
@@ -164,54 +190,26 @@ TRangeCover<TAddr> FindRangeCover(const std::vector<TBasicRange<TAddr>>& Entries
                 if (!Found || Last > BestLast || (Last == BestLast && Index < Best)) {
                     Found = true;
                     Best = Index;
+                    BestFirst = Sorted.First(P);
                     BestLast = Last;
                 }
             }
             if (!AtTop && Found && BestLast >= Next) {
                 Findings[Best] = (Findings[Best] & ~KeeperMask) | Best;
+                if (P - StepStart > 1) JudgeStep(StepStart, P, Best, BestFirst);
+                LastKept = Best;
                 if (BestLast == TAddressSpace<TAddr>::Max)
                     AtTop = true;
                 else
                     Next = NextAddress(BestLast);
                 continue;
             }
+            // The step that ends the run keeps nothing: what it met ends before Next.
+            JudgeStep(StepStart, P, NoHolder, TAddr{});
             // Next > RunFirst here: the run's first choice covers RunFirst.
             Cover.Union.push_back(
                 {RunFirst, AtTop ? TAddressSpace<TAddr>::Max : PreviousAddress(Next)});
             break;
-        }
-    }
-
-    // A redundant entry's keeper: in the sweep's order both ends of the kept entries grow
-    // strictly, and no address lies in more than two kept entries (the choice after next
-    // starts past the end of this one). So only the last two kept entries that start no later
-    // than the entry can hold it wholly. The entries are walked by equal starts, a kept one
-    // among them noted before the others are judged.
-    constexpr auto NoHolder = static_cast<std::uint32_t>(TCover::Several);
-    std::uint32_t Holders[2] = {NoHolder, NoHolder}; // the last kept entry first
-    for (std::size_t Q = 0; Q < Count;) {
-        const TAddr First = Sorted.First(Q);
-        std::size_t End = Q;
-        for (; End < Count && Sorted.First(End) == First; ++End) {
-            const std::uint32_t Index = Sorted.Index(End);
-            // Asked for where it is first met: 1.5 ms less on 1M mixed lines than in the loop
-            // below.
-            Sorted.PrefetchAhead(Findings, End);
-            if ((Findings[Index] & KeeperMask) == Index) {
-                Holders[1] = Holders[0];
-                Holders[0] = Index;
-            }
-        }
-        for (; Q < End; ++Q) {
-            const std::uint32_t Index = Sorted.Index(Q);
-            std::uint64_t& Finding = Findings[Index];
-            if ((Finding & KeeperMask) == Index) continue;
-            const TAddr Last = Sorted.Last(Q);
-            std::uint64_t Keeper = NoHolder; // as written in the sweep
-            for (const std::uint32_t Holder : Holders)
-                if (Holder != NoHolder && Entries[Holder].Last >= Last)
-                    Keeper = std::min<std::uint64_t>(Keeper, Holder);
-            Finding = (Finding & ~KeeperMask) | Keeper;
         }
     }
     return Cover;
