@@ -24,20 +24,23 @@ constexpr std::size_t Ahead = 16;
 // The entries in the sweep's order, by First, the earlier entry first among equal starts.
 template <class TAddr> class TSortedEntries;
 
-// IPv4: one 64-bit key per entry, First above its index, so the order takes 8 bytes an entry
-// (and 8 more while it is sorted); the sweep reads each entry's Last through the index, asked
-// for Ahead entries early. On 1M lines this took the explain report from 63 to 55 MB and the
-// cover from about 180 ms (std::sort of indices, read through them) to 45 ms.
+// IPv4: one key per entry, its First and its index, so the order takes 8 bytes an entry (and
+// 8 more while it is sorted); the sweep reads each entry's Last through the index, asked for
+// Ahead entries early. On 1M lines this took the explain report from 63 to 55 MB and the cover
+// from about 180 ms (std::sort of indices, read through them) to 45 ms. The keys are held as
+// ranges (Last holding the index), so that the union is then written over them (AddRun), in
+// pages already taken: on 1M mixed lines the explain report's peak went from 42 to 37 MB, and
+// the cover took 1.5 ms less.
 template <> class TSortedEntries<TAddress> {
 public:
-    // Scratch: room for an entry's key per entry, free again once this is made.
+    // Scratch: room for an entry's 64-bit key per entry, free again once this is made.
     TSortedEntries(const std::vector<TRange>& AEntries, std::uint64_t* Scratch)
-        : Entries(AEntries), Count(AEntries.size()), Keys(new std::uint64_t[Count]) {
+        : Entries(AEntries), Count(AEntries.size()), Keys(Count) {
         // Three stable counting passes over First's 11-bit digits, lowest first; the keys come
         // in index order, so equal starts keep it. The digits' counts are taken as the keys are
         // made. On 1M mixed lines the sort took 8 ms where two passes of 16 bits, with
-        // 65536 places to write to in turn, took 15. The keys are made in Scratch, so that the
-        // third pass leaves them in Keys.
+        // 65536 places to write to in turn, took 15. The keys are made in Scratch, as First
+        // above the index, so that the third pass leaves them in Keys.
         std::vector<std::size_t> Offsets(Digits * DigitValues);
         bool Sorted = true;
         for (std::size_t I = 0; I < Count; ++I) {
@@ -48,28 +51,31 @@ public:
                 ++Offsets[Digit * DigitValues + DigitOf(Key, Digit)];
         }
         if (Sorted) {
-            std::copy(Scratch, Scratch + Count, Keys.get());
+            for (std::size_t I = 0; I < Count; ++I)
+                Keys[I] = KeyRange(Scratch[I]);
             return;
         }
-        std::uint64_t* From = Scratch;
-        std::uint64_t* To = Keys.get();
         for (unsigned Digit = 0; Digit < Digits; ++Digit) {
             std::size_t* const Places = Offsets.data() + Digit * DigitValues;
             std::size_t Offset = 0;
             for (std::size_t Value = 0; Value < DigitValues; ++Value)
                 Offset += std::exchange(Places[Value], Offset);
-            for (std::size_t I = 0; I < Count; ++I)
-                To[Places[DigitOf(From[I], Digit)]++] = From[I];
-            std::swap(From, To);
+            if (Digit % 2 == 0) {
+                for (std::size_t I = 0; I < Count; ++I)
+                    Keys[Places[DigitOf(Scratch[I], Digit)]++] = KeyRange(Scratch[I]);
+            } else {
+                for (std::size_t I = 0; I < Count; ++I) {
+                    const std::uint64_t Key = std::uint64_t{Keys[I].First} << 32 | Keys[I].Last;
+                    Scratch[Places[DigitOf(Key, Digit)]++] = Key;
+                }
+            }
         }
         static_assert(Digits % 2 == 1, "an odd number of passes ends in Keys");
     }
 
     std::size_t size() const noexcept { return Count; }
-    std::uint32_t Index(std::size_t P) const noexcept {
-        return static_cast<std::uint32_t>(Keys[P]);
-    }
-    TAddress First(std::size_t P) const noexcept { return static_cast<TAddress>(Keys[P] >> 32); }
+    std::uint32_t Index(std::size_t P) const noexcept { return Keys[P].Last; }
+    TAddress First(std::size_t P) const noexcept { return Keys[P].First; }
     TAddress Last(std::size_t P) const noexcept {
         if (P + Ahead < Count) Prefetch(&Entries[Index(P + Ahead)]);
         return Entries[Index(P)].Last;
@@ -79,22 +85,36 @@ public:
         if (P + Ahead < Count) Prefetch(Base + Index(P + Ahead));
     }
 
+    // Adds the union's next range, over the key at the run's number: no later than the first
+    // key of the run, as every run before it took at least one, so only keys the sweep is done
+    // with are written over.
+    void AddRun(const TRange& Run) noexcept { Keys[Runs++] = Run; }
+    std::vector<TRange> TakeUnion() {
+        Keys.resize(Runs);
+        return std::move(Keys);
+    }
+
 private:
     static constexpr unsigned Digits = 3, DigitBits = 11;
     static constexpr std::size_t DigitValues = std::size_t{1} << DigitBits;
     static std::size_t DigitOf(std::uint64_t Key, unsigned Digit) noexcept {
         return static_cast<std::size_t>(Key >> (32 + Digit * DigitBits)) & (DigitValues - 1);
     }
+    static TRange KeyRange(std::uint64_t Key) noexcept {
+        return {static_cast<TAddress>(Key >> 32), static_cast<TAddress>(Key)};
+    }
 
     const std::vector<TRange>& Entries;
     std::size_t Count;
-    std::unique_ptr<std::uint64_t[]> Keys;
+    std::vector<TRange> Keys;
+    std::size_t Runs = 0;
 };
 
 // IPv6: entries copied with their indices and sorted by comparison.
 template <> class TSortedEntries<TAddress6> {
 public:
     TSortedEntries(const std::vector<TRange6>& Entries, std::uint64_t*) : Sorted(Entries.size()) {
+        Union.reserve(Entries.size());
         for (std::size_t I = 0; I < Sorted.size(); ++I)
             Sorted[I] = {Entries[I], static_cast<std::uint32_t>(I)};
         const auto Before = [](const TEntry& A, const TEntry& B) {
@@ -113,12 +133,18 @@ public:
     TAddress6 First(std::size_t P) const noexcept { return Sorted[P].Range.First; }
     TAddress6 Last(std::size_t P) const noexcept { return Sorted[P].Range.Last; }
 
+    void AddRun(const TRange6& Run) { Union.push_back(Run); }
+    std::vector<TRange6> TakeUnion() { return std::move(Union); }
+
 private:
     struct TEntry {
         TRange6 Range;
         std::uint32_t Index;
     };
     std::vector<TEntry> Sorted;
+    // Room for the most ranges there can be, so that the union is not copied as it grows:
+    // address space only, as pages are taken when written.
+    std::vector<TRange6> Union;
 };
 
 } // namespace
@@ -135,12 +161,8 @@ TRangeCover<TAddr> FindRangeCover(const std::vector<TBasicRange<TAddr>>& Entries
     Cover.Findings.reset(new std::uint64_t[Count]);
     Cover.Count = Count;
     std::uint64_t* const Findings = Cover.Findings.get();
-    const TSortedEntries<TAddr> Sorted(Entries, Findings);
+    TSortedEntries<TAddr> Sorted(Entries, Findings);
     constexpr std::uint64_t KeeperMask = 0xFFFFFFFF;
-
-    // Room for the most ranges there can be, so that the union is not copied as it grows:
-    // address space only, as pages are taken when written (on 1M lines, 4 MB less at the peak).
-    Cover.Union.reserve(Count);
 
     // A redundant entry's keeper: in the sweep's order both ends of the kept entries grow
     // strictly, and no address lies in more than two kept entries (the choice after next
@@ -166,9 +188,10 @@ TRangeCover<TAddr> FindRangeCover(const std::vector<TBasicRange<TAddr>>& Entries
         }
     };
 
+    std::uint32_t Runs = 0;
     std::size_t P = 0;
     while (P < Count) {
-        const auto Run = static_cast<std::uint32_t>(Cover.Union.size());
+        const std::uint32_t Run = Runs;
         const TAddr RunFirst = Sorted.First(P);
         TAddr Next = RunFirst; // the first address of the run not yet covered
         bool AtTop = false;    // covered up to the last address of the space
@@ -207,11 +230,12 @@ TRangeCover<TAddr> FindRangeCover(const std::vector<TBasicRange<TAddr>>& Entries
             // The step that ends the run keeps nothing: what it met ends before Next.
             JudgeStep(StepStart, P, NoHolder, TAddr{});
             // Next > RunFirst here: the run's first choice covers RunFirst.
-            Cover.Union.push_back(
-                {RunFirst, AtTop ? TAddressSpace<TAddr>::Max : PreviousAddress(Next)});
+            Sorted.AddRun({RunFirst, AtTop ? TAddressSpace<TAddr>::Max : PreviousAddress(Next)});
+            ++Runs;
             break;
         }
     }
+    Cover.Union = Sorted.TakeUnion();
     return Cover;
 }
 
