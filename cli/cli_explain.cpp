@@ -9,12 +9,22 @@
 #include "special_purpose_ranges.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
+#include <mutex>
+#include <optional>
+#include <sched.h>
 #include <string_view>
+#include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <type_traits>
 #include <unistd.h>
 
@@ -77,15 +87,59 @@ template <class TAddr> bool HasHostBits(std::string_view Line, const TAddr& Firs
     return TryStrToAddr(Line.substr(Start, Slash - Start), Address) && Address != First;
 }
 
-template <class TAddr>
-bool TouchesReserved(const TBasicRange<TAddr>& Entry,
-                     const std::vector<TBasicRange<TAddr>>& Reserved) {
-    // The first reserved range that does not end before Entry starts.
-    const auto It =
-        std::lower_bound(Reserved.begin(), Reserved.end(), Entry.First,
-                         [](const TBasicRange<TAddr>& R, const TAddr& A) { return R.Last < A; });
-    return It != Reserved.end() && It->First <= Entry.Last;
-}
+// Whether an entry touches a special-purpose range. Most entries lie within one value of
+// their address's top 8 bits, and for most of those values either none or all of the addresses
+// are special: a table of the 256 values answers those, the ranges are searched for the rest.
+// On 1M mixed lines, the report took 10 ms less processor time than with a search for each.
+template <class TAddr> class TReservedTest {
+public:
+    TReservedTest() : Reserved(SpecialPurposeRanges<TAddr>()) {
+        for (unsigned Top = 0; Top < 256; ++Top) {
+            const TBasicRange<TAddr> Block = TopBlock(Top);
+            const auto It = FirstNotBefore(Block.First);
+            if (It == Reserved.end() || It->First > Block.Last)
+                Kinds[Top] = TKind::None;
+            else if (It->First <= Block.First && It->Last >= Block.Last)
+                Kinds[Top] = TKind::All; // the ranges are optimised: one holds it all or none
+            else
+                Kinds[Top] = TKind::Some;
+        }
+    }
+
+    bool operator()(const TBasicRange<TAddr>& Entry) const noexcept {
+        const unsigned Top = TopByte(Entry.First);
+        if (Top == TopByte(Entry.Last) && Kinds[Top] != TKind::Some)
+            return Kinds[Top] == TKind::All;
+        const auto It = FirstNotBefore(Entry.First);
+        return It != Reserved.end() && It->First <= Entry.Last;
+    }
+
+private:
+    using TIterator = typename std::vector<TBasicRange<TAddr>>::const_iterator;
+    enum class TKind : unsigned char { None, All, Some };
+
+    static unsigned TopByte(TAddress A) noexcept { return A >> 24; }
+    static unsigned TopByte(const TAddress6& A) noexcept {
+        return static_cast<unsigned>(A.High >> 56);
+    }
+    // Every address whose top 8 bits are Top.
+    static TBasicRange<TAddr> TopBlock(unsigned Top) noexcept {
+        if constexpr (std::is_same_v<TAddr, TAddress>)
+            return {TAddress{Top} << 24, TAddress{Top} << 24 | 0xFFFFFF};
+        else
+            return {{std::uint64_t{Top} << 56, 0},
+                    {std::uint64_t{Top} << 56 | 0xFFFFFFFFFFFFFF, ~std::uint64_t{0}}};
+    }
+    // The first reserved range that does not end before A.
+    TIterator FirstNotBefore(const TAddr& A) const noexcept {
+        return std::lower_bound(
+            Reserved.begin(), Reserved.end(), A,
+            [](const TBasicRange<TAddr>& R, const TAddr& Address) { return R.Last < Address; });
+    }
+
+    const std::vector<TBasicRange<TAddr>>& Reserved;
+    TKind Kinds[256];
+};
 
 // Opens an input; standard input is copied to a temporary file first when it must be read
 // twice. Returns the descriptor, the caller's to close unless it is STDIN_FILENO.
@@ -155,6 +209,32 @@ void ReadOneLine(std::string_view Line, std::uint64_t Number, std::size_t FileIn
     }
 }
 
+// HasHostBits for a line ReadPlainLines took, "a.b.c.d/n" with Slash at its "/": an address
+// of four octets in plain decimal, without leading zeros, is read here, any other form by
+// HasHostBits. On 1M mixed lines, 4 ms less processor time than HasHostBits for each.
+bool PlainHasHostBits(const char* LineStart, const char* Slash, TAddress First) {
+    const char* P = LineStart;
+    while (P < Slash && static_cast<unsigned char>(*P) <= 32)
+        ++P;
+    TAddress Address = 0;
+    for (unsigned Octet = 0;; ++Octet) {
+        const char* const Digits = P;
+        unsigned Value = 0;
+        while (P < Slash && P - Digits < 3 && *P >= '0' && *P <= '9')
+            Value = Value * 10 + static_cast<unsigned>(*P++ - '0');
+        if (P == Digits || Value > 255 || (*Digits == '0' && P - Digits > 1)) break;
+        Address = Address << 8 | Value;
+        if (Octet == 3) {
+            if (P != Slash) break;
+            return Address != First;
+        }
+        if (P == Slash || *P != '.') break;
+        ++P;
+    }
+    return HasHostBits(std::string_view(LineStart, static_cast<std::size_t>(Slash + 1 - LineStart)),
+                       First);
+}
+
 // Files Count entries read by ReadPlainLines from Text, one a line (no blank line among
 // them), the first on line FirstNumber. Only a line with a "/" can have host bits: those are
 // found with memchr and checked alone, the others cost nothing.
@@ -182,15 +262,16 @@ void KeepPlainEntries(std::string_view Text, const TRange* Entries, std::size_t 
         }
         Counted = Slash + 1;
         const TRange& Entry = Entries[Index];
-        if (Entry.First != Entry.Last &&
-            HasHostBits(std::string_view(LineStart, static_cast<std::size_t>(Counted - LineStart)),
-                        Entry.First))
+        if (Entry.First != Entry.Last && PlainHasHostBits(LineStart, Slash, Entry.First))
             Places[Base + Index] = TPlace(FileIndex, FirstNumber + Index, NoteHostBits);
     }
 }
 
-void ReadInput(int Fd, const std::string& FileName, std::size_t FileIndex, TLineReader& Reader,
-               const TExplainRequest& Request, TExplained& Lines) {
+// Reads lines from Source into Lines, numbered on from Start.LineNumber; the number of the
+// last is left in Reader.LastLineNumber(). Returns 0, or the errno of the read that failed.
+template <class TSource>
+int ReadPart(TSource&& Source, TReadStart Start, std::size_t FileIndex, TLineReader& Reader,
+             const TExplainRequest& Request, TExplained& Lines) {
     // The common IPv4 lines are read a batch at a time (ReadPlainLines), the others one by one
     // by the full rules: on 1M mixed lines the report took 0.145 s of processor time
     // where a call per line took 0.16.
@@ -208,8 +289,8 @@ void ReadInput(int Fd, const std::string& FileName, std::size_t FileIndex, TLine
             Text.remove_prefix(Break + 1);
         }
     };
-    const int Error = Reader.ReadBlocksFrom(
-        TFdSource{Fd},
+    return Reader.ReadBlocksFrom(
+        Source,
         [&](std::string_view Text, std::uint64_t& LineNumber) {
             while (!Text.empty()) {
                 if (Lines.V4.Entries.size() >= MaxEntries || Lines.V6.Entries.size() >= MaxEntries)
@@ -233,9 +314,130 @@ void ReadInput(int Fd, const std::string& FileName, std::size_t FileIndex, TLine
                 Text.remove_prefix(Break + 1);
             }
         },
-        OnLine, [] {});
-    const std::uint64_t Count = Reader.LastLineNumber();
+        OnLine, [] {}, Start);
+}
+
+// Room for the IPv4 entries a regular file of Size bytes can hold: address space only, as
+// pages are taken when written, and no copy of the entries as they grow.
+void ReserveFor(TExplained& Lines, std::uint64_t Size) {
+    const std::uint64_t Wanted = Lines.V4.Entries.size() + MaxEntriesInText(Size);
+    if (Wanted <= Lines.V4.Entries.capacity() || Wanted > MaxEntries) return;
+    try {
+        Lines.V4.Entries.reserve(static_cast<std::size_t>(Wanted));
+        Lines.V4.Places.reserve(static_cast<std::size_t>(Wanted));
+    } catch (const std::bad_alloc&) {
+        // No such stretch of address space: they grow as they fill instead.
+    }
+}
+
+// Appends From's places to To, with their line numbers moved on by Lines.
+void AppendPlaces(std::vector<TPlace>& To, const std::vector<TPlace>& From, std::uint64_t Lines) {
+    if (To.capacity() - To.size() < From.size()) To.reserve(To.size() + From.size());
+    for (const TPlace& Place : From)
+        To.emplace_back(Place.File(), Place.Line() + Lines, Place.Notes());
+}
+
+// The second half of a large regular file, read by ReadPart on a thread of its own from
+// Offset (the start of a line) to the end, into lines of its own numbered from 1.
+class TSecondPart {
+public:
+    TSecondPart(int Fd, std::uint64_t Offset, std::uint64_t Size, std::size_t FileIndex,
+                const TExplainRequest& Request)
+        : Reader(SecondHalfBlockSize), Source{Fd, Offset} {
+        if (Request.Read4) ReserveFor(Lines, Size - Offset);
+        Thread = std::thread([this, FileIndex, &Request] {
+            try {
+                Error = ReadPart(
+                    [this](char* Data, std::size_t Room) -> std::ptrdiff_t {
+                        return Stopping ? 0 : Source(Data, Room);
+                    },
+                    TReadStart{0, false}, FileIndex, Reader, Request, Lines);
+            } catch (...) {
+                Failure = std::current_exception();
+            }
+        });
+    }
+    TSecondPart(const TSecondPart&) = delete;
+    TSecondPart& operator=(const TSecondPart&) = delete;
+    ~TSecondPart() { // stops the thread and waits for it
+        Stopping = true;
+        if (Thread.joinable()) Thread.join();
+    }
+
+    // Waits for the thread and appends what it read to Into, its line numbers moved on by
+    // FirstLines, the first half's. Returns 0 or the errno of the read that failed; what the
+    // thread threw is thrown here.
+    int MoveInto(TExplained& Into, std::uint64_t FirstLines) {
+        Thread.join();
+        if (Failure) std::rethrow_exception(Failure);
+        if (Error != 0) return Error;
+        LineCount = FirstLines + Reader.LastLineNumber();
+        if (LineCount >= MaxLines) return EFBIG;
+        if (Into.V4.Entries.size() + Lines.V4.Entries.size() > MaxEntries ||
+            Into.V6.Entries.size() + Lines.V6.Entries.size() > MaxEntries)
+            throw ECliFailure(TExitStatus::Failure, "demasiados itens para explicar");
+        const auto Move = [FirstLines](auto& To, auto& From) {
+            To.Entries.insert(To.Entries.end(), From.Entries.begin(), From.Entries.end());
+            From.Entries = {};
+            AppendPlaces(To.Places, From.Places, FirstLines);
+            From.Places = {};
+        };
+        Move(Into.V4, Lines.V4);
+        Move(Into.V6, Lines.V6);
+        AppendPlaces(Into.Bad, Lines.Bad, FirstLines);
+        return 0;
+    }
+    // After MoveInto: the file's lines, and the offset where the reading ended.
+    std::uint64_t FileLines() const noexcept { return LineCount; }
+    std::uint64_t EndOffset() const noexcept { return Source.Offset; }
+
+private:
+    TExplained Lines;
+    TLineReader Reader;
+    TPreadSource Source;
+    int Error = 0;
+    std::exception_ptr Failure;
+    std::uint64_t LineCount = 0;
+    std::atomic<bool> Stopping{false};
+    std::thread Thread;
+};
+
+void ReadInput(int Fd, const std::string& FileName, std::size_t FileIndex, TLineReader& Reader,
+               const TExplainRequest& Request, TExplained& Lines) {
     const std::string_view Shown = FileName == "-" ? "entrada padrão" : std::string_view(FileName);
+    // A large regular file is read by two threads, each a half (SecondHalfOffset), from where
+    // its offset stands (standard input may be partly read); its offset is left at the end, as
+    // read(2) would leave it. On 1M mixed lines, this thread's share, the merging included,
+    // took 27 ms where one thread took 41 for all.
+    struct stat Status;
+    const off_t Start = ::lseek(Fd, 0, SEEK_CUR);
+    if (::fstat(Fd, &Status) == 0 && S_ISREG(Status.st_mode) && Start >= 0 &&
+        Start < Status.st_size) {
+        const auto From = static_cast<std::uint64_t>(Start);
+        const auto Size = static_cast<std::uint64_t>(Status.st_size);
+        const std::uint64_t Middle = SecondHalfOffset(Fd, From, Size);
+        if (Request.Read4) ReserveFor(Lines, Size - From);
+        std::optional<TSecondPart> Second;
+        if (Middle > 0) {
+            try {
+                Second.emplace(Fd, Middle, Size, FileIndex, Request);
+            } catch (const std::system_error&) {
+                // No thread to be had: one reads it all.
+            }
+        }
+        if (Second) {
+            if (const int Error = ReadPart(TPreadSource{Fd, From, Middle}, TReadStart{}, FileIndex,
+                                           Reader, Request, Lines))
+                ThrowFileError(Shown, Error);
+            if (const int Error = Second->MoveInto(Lines, Reader.LastLineNumber()))
+                ThrowFileError(Shown, Error);
+            ::lseek(Fd, static_cast<off_t>(Second->EndOffset()), SEEK_SET);
+            Lines.Lines += Second->FileLines();
+            return;
+        }
+    }
+    const int Error = ReadPart(TFdSource{Fd}, TReadStart{}, FileIndex, Reader, Request, Lines);
+    const std::uint64_t Count = Reader.LastLineNumber();
     if (Error != 0) ThrowFileError(Shown, Error);
     if (Count >= MaxLines) ThrowFileError(Shown, EFBIG);
     Lines.Lines += Count;
@@ -267,11 +469,11 @@ char* WriteDecimal(char* Out, std::uint64_t Value) noexcept {
 }
 
 // Appends Value in decimal.
-void AppendNumber(TOutputBuffer& Out, std::uint64_t Value) {
+template <class TOut> void AppendNumber(TOut& Out, std::uint64_t Value) {
     Out.Commit(WriteDecimal(Out.Reserve(20), Value));
 }
 
-template <class TAddr> void AppendAddress(TOutputBuffer& Out, const TAddr& Address) {
+template <class TOut, class TAddr> void AppendAddress(TOut& Out, const TAddr& Address) {
     Out.Commit(WriteAddr(Address, Out.Reserve(MaxAddrTextLengthOf<TAddr>)));
 }
 
@@ -307,10 +509,34 @@ const char* StateName(const TRecord& Record) {
     return "erro";
 }
 
-class TReportWriter {
+// A part of the report written apart from the output, in a buffer that grows to hold it, with
+// TOutputBuffer's calls for writing.
+class TPartText {
 public:
-    TReportWriter(const TExplained& ALines, TReportFormat AFormat, TOutputBuffer& AOut)
-        : Lines(ALines), Format(AFormat), Out(AOut) {}
+    char* Reserve(std::size_t Size) {
+        if (Text.size() - Used < Size) Text.resize(std::max(Text.size() * 2, Used + Size));
+        return Text.data() + Used;
+    }
+    void Commit(char* End) noexcept { Used = static_cast<std::size_t>(End - Text.data()); }
+    void Append(std::string_view Piece) {
+        std::memcpy(Reserve(Piece.size()), Piece.data(), Piece.size());
+        Used += Piece.size();
+    }
+    std::string_view View() const noexcept { return {Text.data(), Used}; }
+    void ReserveTotal(std::size_t Size) { Text.resize(std::max(Text.size(), Size)); }
+    void Clear() noexcept { Used = 0; }
+
+private:
+    std::vector<char> Text;
+    std::size_t Used = 0;
+};
+
+// Writes records to a TOutputBuffer or a TPartText. AtStart: no record has been written
+// before this writer's first (json separates the records).
+template <class TOut> class TReportWriter {
+public:
+    TReportWriter(const TExplained& ALines, TReportFormat AFormat, TOut& AOut, bool AtStart = true)
+        : Lines(ALines), Format(AFormat), Out(AOut), First(AtStart) {}
 
     void Begin() {
         if (Format == TReportFormat::Csv)
@@ -386,15 +612,25 @@ private:
             F(Lines.V4.Entries[Record.Index], Lines.V4.Cover.Run(Record.Index));
     }
 
-    // Each record is written into one reserved span with plain copies, the names apart (they
-    // may be longer than the buffer): on 1M mixed lines, 0.145 s of processor time down to
-    // 0.12 against an append per piece.
+    // Each record is written into one reserved span with plain copies: on 1M mixed lines,
+    // 0.145 s of processor time down to 0.12 against an append per piece. Its file's name goes
+    // in the span too when short (3 ms less than two appends); a long one may be longer than
+    // the buffer.
     void WriteText(const TRecord& Record) {
-        if (!Name(Record.Place).empty()) {
-            Out.Append(Name(Record.Place));
+        constexpr std::size_t ShortName = 256;
+        const std::string& Shown = Name(Record.Place);
+        char* P;
+        if (Shown.size() <= ShortName) {
+            P = Out.Reserve(ShortName + 2 + TextRoom);
+            if (!Shown.empty()) {
+                std::memcpy(P, Shown.data(), Shown.size());
+                P = Copy(P + Shown.size(), ": ");
+            }
+        } else {
+            Out.Append(Shown);
             Out.Append(": ");
+            P = Out.Reserve(TextRoom);
         }
-        char* P = Out.Reserve(TextRoom);
         P = Copy(P, "linha ");
         P = WriteDecimal(P, Record.Place.Line());
         P = Copy(P, ": ");
@@ -431,7 +667,136 @@ private:
         Out.Commit(P);
     }
 
+    // The file's name as a csv or json field, made once for the records that follow from the
+    // same file: one cache for the records' own files, one for their keepers'.
+    struct TNameField {
+        std::size_t File = ~std::size_t{0};
+        std::string Text;
+    };
+    const std::string& NameField(TNameField& Cache, const TPlace& Place) {
+        if (Cache.File != Place.File()) {
+            Cache.File = Place.File();
+            Cache.Text = Format == TReportFormat::Csv ? CsvField(FieldName(Place))
+                                                      : JsonString(FieldName(Place));
+        }
+        return Cache.Text;
+    }
+    // A record in csv or json with names no longer than this is written into one reserved span,
+    // as in text: on 1M mixed lines the csv report took 0.12 s of processor time where an
+    // append per piece took 0.20, the json one 0.12 where it took 0.23.
+    static constexpr std::size_t ShortField = 256;
+    static constexpr std::size_t FieldRoom =
+        2 * ShortField + 256 + 4 * (MaxAddrTextLengthOf<TAddress6> + 24);
+
+    static char* CopyText(char* Out, std::string_view Text) noexcept {
+        std::memcpy(Out, Text.data(), Text.size());
+        return Out + Text.size();
+    }
+
+    // Calls F(Own, Keeper) with the record's name field and its keeper's (empty when none),
+    // or returns false when either is longer than ShortField.
+    template <class TF> bool WithShortNames(const TRecord& Record, TF&& F) {
+        const std::string& Own = NameField(OwnName, Record.Place);
+        if (Own.size() > ShortField) return false;
+        std::string_view Keeper;
+        if (Record.State == TRecord::Redundant && Record.Keeper != nullptr) {
+            Keeper = NameField(KeeperName, *Record.Keeper);
+            if (Keeper.size() > ShortField) return false;
+        }
+        F(std::string_view(Own), Keeper);
+        return true;
+    }
+
     void WriteCsv(const TRecord& Record) {
+        if (WithShortNames(Record, [&](std::string_view Own, std::string_view Keeper) {
+                char* P = Out.Reserve(FieldRoom);
+                P = CopyText(P, Own);
+                *P++ = ',';
+                P = WriteDecimal(P, Record.Place.Line());
+                *P++ = ',';
+                P = CopyText(P, StateName(Record));
+                *P++ = ',';
+                if (Record.State == TRecord::Redundant) {
+                    if (Record.Keeper == nullptr) {
+                        P = Copy(P, ",várias");
+                    } else {
+                        P = CopyText(P, Keeper);
+                        *P++ = ',';
+                        P = WriteDecimal(P, Record.Keeper->Line());
+                    }
+                } else {
+                    *P++ = ',';
+                }
+                if (Record.State == TRecord::Bad) return Out.Commit(Copy(P, ",,,,,\n"));
+                WithRanges(Record, [&](const auto& Entry, const auto& Run) {
+                    for (const auto& Address : {Entry.First, Entry.Last, Run.First, Run.Last}) {
+                        *P++ = ',';
+                        P = WriteAddr(Address, P);
+                    }
+                });
+                *P++ = ',';
+                if (Record.Notes & NoteHostBits)
+                    P = Record.Notes & NoteReserved ? Copy(P, "bits_de_host ")
+                                                    : Copy(P, "bits_de_host");
+                if (Record.Notes & NoteReserved) P = Copy(P, "reservada");
+                *P++ = '\n';
+                Out.Commit(P);
+            }))
+            return;
+        WriteCsvByPieces(Record);
+    }
+
+    void WriteJson(const TRecord& Record) {
+        if (WithShortNames(Record, [&](std::string_view Own, std::string_view Keeper) {
+                char* P = Out.Reserve(FieldRoom);
+                P = First ? Copy(P, "\n") : Copy(P, ",\n");
+                First = false;
+                P = Copy(P, "{\"file\": ");
+                P = CopyText(P, Own);
+                P = Copy(P, ", \"line\": ");
+                P = WriteDecimal(P, Record.Place.Line());
+                P = Copy(P, ", \"state\": \"");
+                P = CopyText(P, StateName(Record));
+                *P++ = '"';
+                if (Record.State == TRecord::Bad) {
+                    *P++ = '}';
+                    return Out.Commit(P);
+                }
+                if (Record.State == TRecord::Redundant) {
+                    P = Copy(P, ", \"covered_by\": ");
+                    if (Record.Keeper == nullptr) {
+                        P = Copy(P, "\"várias\"");
+                    } else {
+                        P = Copy(P, "{\"file\": ");
+                        P = CopyText(P, Keeper);
+                        P = Copy(P, ", \"line\": ");
+                        P = WriteDecimal(P, Record.Keeper->Line());
+                        *P++ = '}';
+                    }
+                }
+                WithRanges(Record, [&](const auto& Entry, const auto& Run) {
+                    P = Copy(P, ", \"entry_first\": \"");
+                    P = WriteAddr(Entry.First, P);
+                    P = Copy(P, "\", \"entry_last\": \"");
+                    P = WriteAddr(Entry.Last, P);
+                    P = Copy(P, "\", \"result_first\": \"");
+                    P = WriteAddr(Run.First, P);
+                    P = Copy(P, "\", \"result_last\": \"");
+                    P = WriteAddr(Run.Last, P);
+                    *P++ = '"';
+                });
+                P = Copy(P, ", \"notes\": [");
+                if (Record.Notes & NoteHostBits) P = Copy(P, "\"bits_de_host\"");
+                if (Record.Notes == (NoteHostBits | NoteReserved)) P = Copy(P, ", ");
+                if (Record.Notes & NoteReserved) P = Copy(P, "\"reservada\"");
+                P = Copy(P, "]}");
+                Out.Commit(P);
+            }))
+            return;
+        WriteJsonByPieces(Record);
+    }
+
+    void WriteCsvByPieces(const TRecord& Record) {
         Out.Append(CsvField(FieldName(Record.Place)));
         Out.Append(",");
         AppendNumber(Out, Record.Place.Line());
@@ -463,7 +828,7 @@ private:
         Out.Append("\n");
     }
 
-    void WriteJson(const TRecord& Record) {
+    void WriteJsonByPieces(const TRecord& Record) {
         Out.Append(First ? "\n" : ",\n");
         First = false;
         Out.Append("{\"file\": ");
@@ -506,12 +871,14 @@ private:
 
     const TExplained& Lines;
     TReportFormat Format;
-    TOutputBuffer& Out;
-    bool First = true;
+    TOut& Out;
+    bool First;
+    TNameField OwnName, KeeperName;
 };
 
 template <class TAddr>
-TRecord MakeRecord(const TFamilyLines<TAddr>& Family, std::size_t I, bool Six) {
+TRecord MakeRecord(const TFamilyLines<TAddr>& Family, const TReservedTest<TAddr>& Reserved,
+                   std::size_t I, bool Six) {
     const TRangeCover<TAddr>& Cover = Family.Cover;
     // The result's ranges are met in input order, at random: asking for the one a few records
     // on while this one is written hides most of the wait for memory (on 1M lines,
@@ -529,31 +896,210 @@ TRecord MakeRecord(const TFamilyLines<TAddr>& Family, std::size_t I, bool Six) {
     Record.Six = Six;
     Record.Index = I;
     Record.Notes = Family.Places[I].Notes();
-    if (TouchesReserved(Family.Entries[I], SpecialPurposeRanges<TAddr>()))
-        Record.Notes |= NoteReserved;
+    if (Reserved(Family.Entries[I])) Record.Notes |= NoteReserved;
     return Record;
 }
 
-// Calls OnRecord for each entry and bad line, in input order.
-template <class TOnRecord> void ForEachRecord(const TExplained& Lines, TOnRecord&& OnRecord) {
-    constexpr std::uint64_t End = ~std::uint64_t{0};
-    const auto OrderAt = [&](const std::vector<TPlace>& Places, std::size_t I) {
-        return I < Places.size() ? Places[I].Order() : End;
+constexpr std::uint64_t EndOrder = ~std::uint64_t{0};
+
+// The special-purpose tests of both families, made once.
+struct TReservedTests {
+    TReservedTest<TAddress> V4;
+    TReservedTest<TAddress6> V6;
+};
+
+// Calls OnRecord for each entry and bad line whose place's Order() is in [From, To), in input
+// order.
+template <class TOnRecord>
+void ForEachRecord(const TExplained& Lines, const TReservedTests& Reserved, std::uint64_t From,
+                   std::uint64_t To, TOnRecord&& OnRecord) {
+    const auto Start = [From](const std::vector<TPlace>& Places) {
+        return static_cast<std::size_t>(std::lower_bound(Places.begin(), Places.end(), From,
+                                                         [](const TPlace& P, std::uint64_t Order) {
+                                                             return P.Order() < Order;
+                                                         }) -
+                                        Places.begin());
     };
-    std::size_t I4 = 0, I6 = 0, IBad = 0;
+    const auto OrderAt = [](const std::vector<TPlace>& Places, std::size_t I) {
+        return I < Places.size() ? Places[I].Order() : EndOrder;
+    };
+    std::size_t I4 = Start(Lines.V4.Places), I6 = Start(Lines.V6.Places), IBad = Start(Lines.Bad);
     for (;;) {
         const std::uint64_t Order4 = OrderAt(Lines.V4.Places, I4);
         const std::uint64_t Order6 = OrderAt(Lines.V6.Places, I6);
         const std::uint64_t OrderBad = OrderAt(Lines.Bad, IBad);
-        if (OrderBad < Order4 && OrderBad < Order6)
+        if (OrderBad < Order4 && OrderBad < Order6) {
+            if (OrderBad >= To) break;
             OnRecord(TRecord{Lines.Bad[IBad++], TRecord::Bad});
-        else if (Order4 < Order6)
-            OnRecord(MakeRecord(Lines.V4, I4++, false));
-        else if (Order6 != End)
-            OnRecord(MakeRecord(Lines.V6, I6++, true));
-        else
-            break;
+        } else if (Order4 < Order6) {
+            if (Order4 >= To) break;
+            OnRecord(MakeRecord(Lines.V4, Reserved.V4, I4++, false));
+        } else {
+            if (Order6 >= To) break; // EndOrder too
+            OnRecord(MakeRecord(Lines.V6, Reserved.V6, I6++, true));
+        }
     }
+}
+
+template <class TOnRecord> void ForEachRecord(const TExplained& Lines, TOnRecord&& OnRecord) {
+    ForEachRecord(Lines, TReservedTests{}, 0, EndOrder, OnRecord);
+}
+
+struct TRecordCounts {
+    std::uint64_t Needed = 0;
+    std::uint64_t Redundant = 0;
+};
+
+// Writes the records whose place's Order() is in [From, To) and counts them.
+template <class TOut>
+void WriteRecords(const TExplained& Lines, const TReservedTests& Reserved, std::uint64_t From,
+                  std::uint64_t To, TReportWriter<TOut>& Writer, TRecordCounts& Counts) {
+    ForEachRecord(Lines, Reserved, From, To, [&](const TRecord& Record) {
+        Counts.Needed += Record.State == TRecord::Needed;
+        Counts.Redundant += Record.State == TRecord::Redundant;
+        Writer.Write(Record);
+    });
+}
+
+// The records cut into parts of at most PartRecords of each kind (IPv4, IPv6, bad), as
+// bounds of Order(): part I is [Bounds[I], Bounds[I + 1]).
+std::vector<std::uint64_t> RecordParts(const TExplained& Lines, std::size_t PartRecords) {
+    std::vector<std::uint64_t> Bounds{0};
+    for (const std::vector<TPlace>* Places : {&Lines.V4.Places, &Lines.V6.Places, &Lines.Bad})
+        for (std::size_t I = PartRecords; I < Places->size(); I += PartRecords)
+            Bounds.push_back((*Places)[I].Order());
+    std::sort(Bounds.begin(), Bounds.end());
+    Bounds.erase(std::unique(Bounds.begin(), Bounds.end()), Bounds.end());
+    Bounds.push_back(EndOrder);
+    return Bounds;
+}
+
+// True when the process may run on more than one core.
+bool SecondCoreFree() noexcept {
+#ifdef __linux__
+    cpu_set_t Cpus;
+    return ::sched_getaffinity(0, sizeof Cpus, &Cpus) == 0 && CPU_COUNT(&Cpus) >= 2;
+#else
+    return std::thread::hardware_concurrency() >= 2;
+#endif
+}
+
+// Writes every record to Out in input order, formatted by two threads: the parts
+// (RecordParts) alternate between this thread, which formats the even ones straight into Out,
+// and a second one, which formats the odd ones, each into one of two buffers of its own,
+// copied to Out here in turn. The output never waits long for the second thread, which may be
+// held up by other work on the machine: an odd part it has not begun is formatted here, and so
+// is one it is still at after about the time a part takes here (its copy is then dropped). On
+// 1M mixed lines, this thread's share took 20 ms where one thread took 30 for all. Returns
+// false, having written nothing, when no thread could be started.
+bool WriteRecordsInTwo(const TExplained& Lines, const TReservedTests& Reserved,
+                       const std::vector<std::uint64_t>& Bounds, TReportFormat Format,
+                       TReportWriter<TOutputBuffer>& Writer, TOutputBuffer& Out,
+                       TRecordCounts& Counts) {
+    using TClock = std::chrono::steady_clock;
+    const std::size_t Parts = Bounds.size() - 1;
+    enum class TState : unsigned char { Free, Second, Done, Here };
+    struct TBuffer {
+        TPartText Text;
+        TRecordCounts Counts;
+        bool Busy = false;
+    };
+    struct TShared {
+        std::mutex Mutex;
+        std::condition_variable Changed;
+        std::vector<TState> States;        // each part's
+        std::vector<unsigned char> Holder; // the buffer that holds a part Done
+        TBuffer Buffers[2];
+        std::size_t HereAt = 0; // the part this thread is at
+        bool Stop = false;
+    } Shared;
+    Shared.States.assign(Parts, TState::Free);
+    Shared.Holder.assign(Parts, 0);
+    // Taken here, from the memory the cover has just given back, rather than from the second
+    // thread's own pool as they grow: the peak memory stays that of the cover.
+    for (TBuffer& Buffer : Shared.Buffers)
+        Buffer.Text.ReserveTotal(std::size_t{1} << 20);
+
+    const auto Second = [&] {
+        std::unique_lock Lock(Shared.Mutex);
+        try {
+            for (std::size_t Part = 1;; Part += 2) {
+                Shared.Changed.wait(Lock, [&] {
+                    return Shared.Stop || !Shared.Buffers[0].Busy || !Shared.Buffers[1].Busy;
+                });
+                // The first odd part past the output that is still free.
+                Part = std::max(Part, Shared.HereAt + 1) | 1;
+                while (Part < Parts && Shared.States[Part] != TState::Free)
+                    Part += 2;
+                if (Shared.Stop || Part >= Parts) return;
+                const unsigned char Which = Shared.Buffers[0].Busy ? 1 : 0;
+                TBuffer& Buffer = Shared.Buffers[Which];
+                Buffer.Busy = true;
+                Shared.States[Part] = TState::Second;
+                Lock.unlock();
+                Buffer.Text.Clear();
+                Buffer.Counts = {};
+                TReportWriter<TPartText> PartWriter(Lines, Format, Buffer.Text, false);
+                WriteRecords(Lines, Reserved, Bounds[Part], Bounds[Part + 1], PartWriter,
+                             Buffer.Counts);
+                Lock.lock();
+                if (Shared.States[Part] == TState::Second) {
+                    Shared.States[Part] = TState::Done;
+                    Shared.Holder[Part] = Which;
+                } else {
+                    Buffer.Busy = false; // written here meanwhile
+                }
+                Shared.Changed.notify_all();
+            }
+        } catch (...) {
+            // Out of memory: this thread stops, and what it was at is written here.
+        }
+    };
+    std::thread Thread;
+    try {
+        Thread = std::thread(Second);
+    } catch (const std::system_error&) {
+        return false;
+    }
+    // Whatever way this ends, the second thread is stopped and waited for.
+    struct TJoin {
+        TShared& Shared;
+        std::thread& Thread;
+        ~TJoin() {
+            {
+                const std::lock_guard Lock(Shared.Mutex);
+                Shared.Stop = true;
+            }
+            Shared.Changed.notify_all();
+            Thread.join();
+        }
+    } Join{Shared, Thread};
+    TClock::duration PartTime = std::chrono::microseconds(100);
+    for (std::size_t Part = 0; Part < Parts; ++Part) {
+        std::unique_lock Lock(Shared.Mutex);
+        Shared.HereAt = Part;
+        if (Shared.States[Part] == TState::Second)
+            Shared.Changed.wait_for(Lock, PartTime,
+                                    [&] { return Shared.States[Part] != TState::Second; });
+        if (Shared.States[Part] == TState::Done) {
+            TBuffer& Buffer = Shared.Buffers[Shared.Holder[Part]];
+            Lock.unlock();
+            Out.Append(Buffer.Text.View());
+            Counts.Needed += Buffer.Counts.Needed;
+            Counts.Redundant += Buffer.Counts.Redundant;
+            Lock.lock();
+            Buffer.Busy = false;
+            Shared.Changed.notify_all();
+            continue;
+        }
+        Shared.States[Part] = TState::Here;
+        Lock.unlock();
+        const TClock::time_point Start = TClock::now();
+        WriteRecords(Lines, Reserved, Bounds[Part], Bounds[Part + 1], Writer, Counts);
+        PartTime =
+            std::max<TClock::duration>(TClock::now() - Start, std::chrono::microseconds(100));
+    }
+    return true;
 }
 
 // Copies the input at Fd to Out line by line, each line as it was, line break included, but
@@ -608,6 +1154,41 @@ void WriteCleaned(int Fd, const std::vector<TRecord>& Changes, bool Remove, TOut
     }
 }
 
+// Finds both families' covers: with lines of both and a second core free, the IPv6 one on a
+// thread of its own meanwhile, which takes no more memory at the peak, as the IPv4 cover
+// takes none beyond its result. On 1M lines of both families the IPv4 cover's 13 ms come off
+// the 91 that the two took one after the other.
+void FindCovers(TExplained& Lines) {
+    std::thread Six;
+    std::exception_ptr SixFailure;
+    if (!Lines.V4.Entries.empty() && !Lines.V6.Entries.empty() && SecondCoreFree()) {
+        try {
+            Six = std::thread([&] {
+                try {
+                    Lines.V6.Cover = FindRangeCover(Lines.V6.Entries);
+                } catch (...) {
+                    SixFailure = std::current_exception();
+                }
+            });
+        } catch (const std::system_error&) {
+            // No thread to be had: both are found here.
+        }
+    }
+    struct TJoin {
+        std::thread& Thread;
+        ~TJoin() {
+            if (Thread.joinable()) Thread.join();
+        }
+    } Join{Six};
+    Lines.V4.Cover = FindRangeCover(Lines.V4.Entries);
+    if (!Six.joinable()) {
+        Lines.V6.Cover = FindRangeCover(Lines.V6.Entries);
+        return;
+    }
+    Six.join();
+    if (SixFailure) std::rethrow_exception(SixFailure);
+}
+
 } // namespace
 
 TExitStatus RunExplain(const TExplainRequest& Request, TOutputBuffer& Out) {
@@ -633,10 +1214,8 @@ TExitStatus RunExplain(const TExplainRequest& Request, TOutputBuffer& Out) {
         else if (Fd != STDIN_FILENO)
             ::close(Fd);
     }
-    Lines.V4.Cover = FindRangeCover(Lines.V4.Entries);
-    Lines.V6.Cover = FindRangeCover(Lines.V6.Entries);
+    FindCovers(Lines);
 
-    std::uint64_t Needed = 0, Redundant = 0;
     if (Request.Clean) {
         std::vector<TRecord> Changes;
         ForEachRecord(Lines, [&](const TRecord& Record) {
@@ -651,14 +1230,18 @@ TExitStatus RunExplain(const TExplainRequest& Request, TOutputBuffer& Out) {
         }
         ::close(CleanFd);
     } else {
-        TReportWriter Writer(Lines, Request.Format, Out);
+        TReportWriter<TOutputBuffer> Writer(Lines, Request.Format, Out);
         Writer.Begin();
-        ForEachRecord(Lines, [&](const TRecord& Record) {
-            Needed += Record.State == TRecord::Needed;
-            Redundant += Record.State == TRecord::Redundant;
-            Writer.Write(Record);
-        });
-        Writer.End(Needed, Redundant);
+        const TReservedTests Reserved;
+        // Parts of under 1 MiB of text for IPv4 (75 bytes a record in text, 84 in csv, 202 in
+        // json on 1M mixed lines), so that the second thread's buffers do not grow.
+        const std::vector<std::uint64_t> Bounds =
+            RecordParts(Lines, Request.Format == TReportFormat::Json ? 4096 : 8192);
+        TRecordCounts Counts;
+        if (Bounds.size() < 3 || !SecondCoreFree() ||
+            !WriteRecordsInTwo(Lines, Reserved, Bounds, Request.Format, Writer, Out, Counts))
+            WriteRecords(Lines, Reserved, 0, EndOrder, Writer, Counts);
+        Writer.End(Counts.Needed, Counts.Redundant);
     }
     return Lines.Bad.empty() ? TExitStatus::Success : TExitStatus::BadLines;
 }

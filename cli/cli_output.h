@@ -25,7 +25,7 @@ public:
     }
     // Marks the characters written at Reserve's pointer up to End as used.
     void Commit(char* End) noexcept { Used = static_cast<std::size_t>(End - Buffer.get()); }
-    // Appends Text (any length).
+    // Appends Text (any length; one of at least the capacity goes out at once, uncopied).
     void Append(std::string_view Text);
     // Writes out everything held; returns false when this or an earlier write failed.
     bool Flush();
@@ -33,6 +33,8 @@ public:
     int ErrorNumber() const noexcept { return Error; }
 
 private:
+    void Write(const char* Data, std::size_t Size); // to Fd, unless an earlier write failed
+
     int Fd;
     std::size_t Capacity;
     std::size_t Used = 0;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace zantel {
@@ -15,15 +16,19 @@ public:
     // No single kept entry holds the entry wholly: it is covered by several together.
     static constexpr std::size_t Several = std::numeric_limits<std::uint32_t>::max();
 
-    std::size_t size() const noexcept { return Findings.size(); }
+    std::size_t size() const noexcept { return Count; }
     // What the cover says of the entry at Index (in the list's order):
-    bool Kept(std::size_t Index) const noexcept { return Findings[Index].Keeper == Index; }
+    bool Kept(std::size_t Index) const noexcept { return Keeper(Index) == Index; }
     // Index itself when kept; else the earliest kept entry that holds it wholly, or Several.
-    std::size_t Keeper(std::size_t Index) const noexcept { return Findings[Index].Keeper; }
+    std::size_t Keeper(std::size_t Index) const noexcept {
+        return static_cast<std::uint32_t>(Findings[Index]);
+    }
     // The index in Ranges() of the range that holds the entry.
-    std::size_t RunIndex(std::size_t Index) const noexcept { return Findings[Index].Run; }
+    std::size_t RunIndex(std::size_t Index) const noexcept {
+        return static_cast<std::size_t>(Findings[Index] >> 32);
+    }
     const TBasicRange<TAddr>& Run(std::size_t Index) const noexcept {
-        return Union[Findings[Index].Run];
+        return Union[RunIndex(Index)];
     }
     // The entries' union: ascending, disjoint and non-adjacent.
     const std::vector<TBasicRange<TAddr>>& Ranges() const noexcept { return Union; }
@@ -32,11 +37,9 @@ private:
     template <class T>
     friend TRangeCover<T> FindRangeCover(const std::vector<TBasicRange<T>>& Entries);
 
-    struct TFinding {
-        std::uint32_t Keeper;
-        std::uint32_t Run;
-    };
-    std::vector<TFinding> Findings; // in the list's order
+    // Per entry, in the list's order: its keeper in the low 32 bits, its run's index above.
+    std::unique_ptr<std::uint64_t[]> Findings;
+    std::size_t Count = 0;
     std::vector<TBasicRange<TAddr>> Union;
 };
 
