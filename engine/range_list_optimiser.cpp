@@ -245,4 +245,29 @@ bool IsOptimized(const TRangeList6& List) noexcept {
     return IsOptimizedList(List);
 }
 
+TRange* MergeAscendingRun(TRange* Begin, TRange* End) noexcept {
+    if (Begin == End) return End;
+    for (const TRange* P = Begin + 1; P != End; ++P)
+        if (P->First < P[-1].First) return End;
+    // Ascending by First, the running maximum of Last is the end of the block being formed, and
+    // an entry starts a new block exactly when it starts more than one past it. So the only
+    // chain from entry to entry is that maximum: no branch and no choice on whether an entry
+    // merges, which a list of prefix blocks decides at random. An entry's First is stored in
+    // the slot past the block being formed, which holds nothing yet (at most the entry itself),
+    // and that slot becomes the next block's when the entry starts one. One past an end is
+    // taken in 64 bits, so the space's last address needs no guard.
+    TRange* Out = Begin;
+    std::uint64_t BlockLast = Begin->Last;
+    for (const TRange* P = Begin + 1; P != End; ++P) {
+        const std::uint64_t First = P->First;
+        const std::uint64_t Starts = First > BlockLast + 1;
+        Out->Last = static_cast<TAddress>(BlockLast);
+        Out[1].First = static_cast<TAddress>(First);
+        Out += Starts;
+        BlockLast = std::max<std::uint64_t>(BlockLast, P->Last);
+    }
+    Out->Last = static_cast<TAddress>(BlockLast);
+    return Out + 1;
+}
+
 } // namespace zantel
