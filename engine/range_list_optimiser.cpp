@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 namespace zantel {
@@ -145,6 +146,29 @@ void SortByFirst(TRangeList& List) {
     }
 }
 
+// Merges [Begin, End) (not empty, ascending by First) in place into the blocks it covers and
+// returns their end. Ascending by First, the running maximum of Last is the end of the block
+// being formed, and an entry starts a new block exactly when it starts more than one past it, so
+// the only chain from entry to entry is that maximum: no branch on whether an entry merges,
+// which a list of prefix blocks decides at random. An entry's First is stored in the slot past
+// the block being formed, which holds nothing yet (at most the entry itself) and becomes the
+// next block's when the entry starts one. One past an end is taken in 64 bits, so the space's
+// last address needs no guard.
+TRange* MergeSorted(TRange* Begin, TRange* End) noexcept {
+    TRange* Out = Begin;
+    std::uint64_t BlockLast = Begin->Last;
+    for (const TRange* P = Begin + 1; P != End; ++P) {
+        const std::uint64_t First = P->First;
+        const std::uint64_t Starts = First > BlockLast + 1;
+        Out->Last = static_cast<TAddress>(BlockLast);
+        Out[1].First = static_cast<TAddress>(First);
+        Out += Starts;
+        BlockLast = std::max<std::uint64_t>(BlockLast, P->Last);
+    }
+    Out->Last = static_cast<TAddress>(BlockLast);
+    return Out + 1;
+}
+
 // Below this size an IPv6 bucket is finished by a comparison sort. On a million mixed IPv6
 // entries the radix sort takes 65 ms where std::sort alone takes 95 ms; thresholds of 128 and
 // 1024 measured 70 and 57-99 ms (noisy, shared machine).
@@ -199,6 +223,13 @@ template <class TAddr> void Optimize(std::vector<TBasicRange<TAddr>>& List) {
             SortByFirst(List);
     }
 
+    if constexpr (std::is_same_v<TAddr, TAddress>) {
+        // IPv4 merges without a branch per entry: the engine benchmark's Merge (a sorted list,
+        // every block of the mixed list split in two) went from 5.2 to 2.0 ms.
+        List.resize(static_cast<std::size_t>(MergeSorted(List.data(), List.data() + List.size()) -
+                                             List.data()));
+        return;
+    }
     // Sorted by First, an entry can touch only the block formed last: it joins that block when
     // it starts no later than one past the block's end. The space's last address has no "one
     // past".
@@ -249,25 +280,7 @@ TRange* MergeAscendingRun(TRange* Begin, TRange* End) noexcept {
     if (Begin == End) return End;
     for (const TRange* P = Begin + 1; P != End; ++P)
         if (P->First < P[-1].First) return End;
-    // Ascending by First, the running maximum of Last is the end of the block being formed, and
-    // an entry starts a new block exactly when it starts more than one past it. So the only
-    // chain from entry to entry is that maximum: no branch and no choice on whether an entry
-    // merges, which a list of prefix blocks decides at random. An entry's First is stored in
-    // the slot past the block being formed, which holds nothing yet (at most the entry itself),
-    // and that slot becomes the next block's when the entry starts one. One past an end is
-    // taken in 64 bits, so the space's last address needs no guard.
-    TRange* Out = Begin;
-    std::uint64_t BlockLast = Begin->Last;
-    for (const TRange* P = Begin + 1; P != End; ++P) {
-        const std::uint64_t First = P->First;
-        const std::uint64_t Starts = First > BlockLast + 1;
-        Out->Last = static_cast<TAddress>(BlockLast);
-        Out[1].First = static_cast<TAddress>(First);
-        Out += Starts;
-        BlockLast = std::max<std::uint64_t>(BlockLast, P->Last);
-    }
-    Out->Last = static_cast<TAddress>(BlockLast);
-    return Out + 1;
+    return MergeSorted(Begin, End);
 }
 
 } // namespace zantel
