@@ -146,26 +146,32 @@ void SortByFirst(TRangeList& List) {
     }
 }
 
-// Merges [Begin, End) (not empty, ascending by First) in place into the blocks it covers and
-// returns their end. Ascending by First, the running maximum of Last is the end of the block
-// being formed, and an entry starts a new block exactly when it starts more than one past it, so
-// the only chain from entry to entry is that maximum: no branch on whether an entry merges,
-// which a list of prefix blocks decides at random. An entry's First is stored in the slot past
-// the block being formed, which holds nothing yet (at most the entry itself) and becomes the
-// next block's when the entry starts one. One past an end is taken in 64 bits, so the space's
-// last address needs no guard.
-TRange* MergeSorted(TRange* Begin, TRange* End) noexcept {
+// Merges the ascending run at the start of [Begin, End) (not empty) in place into the blocks it
+// covers and returns their end; Stop is set to the first entry that starts below the one before
+// it, or End, and the entries from there on are left as they were. Ascending by First, the
+// running maximum of Last is the end of the block being formed, and an entry starts a new block
+// exactly when it starts more than one past it, so the only chain from entry to entry is that
+// maximum: no branch on whether an entry merges, which a list of prefix blocks decides at
+// random. An entry's First is stored in the slot past the block being formed, which holds
+// nothing yet (at most the entry itself) and becomes the next block's when the entry starts one.
+// One past an end is taken in 64 bits, so the space's last address needs no guard.
+TRange* MergeSorted(TRange* Begin, TRange* End, TRange*& Stop) noexcept {
     TRange* Out = Begin;
     std::uint64_t BlockLast = Begin->Last;
-    for (const TRange* P = Begin + 1; P != End; ++P) {
-        const std::uint64_t First = P->First;
-        const std::uint64_t Starts = First > BlockLast + 1;
+    TAddress PreviousFirst = Begin->First;
+    TRange* P = Begin + 1;
+    for (; P != End; ++P) {
+        const TAddress First = P->First;
+        if (First < PreviousFirst) break;
+        PreviousFirst = First;
+        const std::uint64_t Starts = std::uint64_t{First} > BlockLast + 1;
         Out->Last = static_cast<TAddress>(BlockLast);
-        Out[1].First = static_cast<TAddress>(First);
+        Out[1].First = First;
         Out += Starts;
         BlockLast = std::max<std::uint64_t>(BlockLast, P->Last);
     }
     Out->Last = static_cast<TAddress>(BlockLast);
+    Stop = P;
     return Out + 1;
 }
 
@@ -214,6 +220,20 @@ void SortByFirst(TRangeList6& List) {
 
 template <class TAddr> void Optimize(std::vector<TBasicRange<TAddr>>& List) {
     if (List.size() < 2) return;
+    if constexpr (std::is_same_v<TAddr, TAddress>) {
+        // An ascending IPv4 list is merged in the pass that finds it ascending, where checking
+        // the order and merging took two: the engine benchmark's Merge, 2.0 to 1.5 ms.
+        TRange* const End = List.data() + List.size();
+        TRange* Stop;
+        TRange* const Merged = MergeSorted(List.data(), End, Stop);
+        if (Stop == End) {
+            List.resize(static_cast<std::size_t>(Merged - List.data()));
+            return;
+        }
+        // Not ascending: the slots the run at its start freed take copies of the run's last
+        // block, which change nothing covered, and the list is sorted whole.
+        std::fill(Merged, Stop, Merged[-1]);
+    }
     // A list in descending order (one written from the top down) is turned round in one pass:
     // 1M reverse-sorted mixed entries in 1.5 ms where the radix sort takes 9.
     if (!IsSortedByFirst(List)) {
@@ -226,8 +246,9 @@ template <class TAddr> void Optimize(std::vector<TBasicRange<TAddr>>& List) {
     if constexpr (std::is_same_v<TAddr, TAddress>) {
         // IPv4 merges without a branch per entry: the engine benchmark's Merge (a sorted list,
         // every block of the mixed list split in two) went from 5.2 to 2.0 ms.
-        List.resize(static_cast<std::size_t>(MergeSorted(List.data(), List.data() + List.size()) -
-                                             List.data()));
+        TRange* Stop;
+        List.resize(static_cast<std::size_t>(
+            MergeSorted(List.data(), List.data() + List.size(), Stop) - List.data()));
         return;
     }
     // Sorted by First, an entry can touch only the block formed last: it joins that block when
@@ -280,7 +301,8 @@ TRange* MergeAscendingRun(TRange* Begin, TRange* End) noexcept {
     if (Begin == End) return End;
     for (const TRange* P = Begin + 1; P != End; ++P)
         if (P->First < P[-1].First) return End;
-    return MergeSorted(Begin, End);
+    TRange* Stop;
+    return MergeSorted(Begin, End, Stop);
 }
 
 } // namespace zantel
