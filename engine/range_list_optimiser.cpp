@@ -224,8 +224,15 @@ template <class TAddr> void Optimize(std::vector<TBasicRange<TAddr>>& List) {
         // An ascending IPv4 list is merged in the pass that finds it ascending, where checking
         // the order and merging took two: the engine benchmark's Merge, 2.0 to 1.5 ms.
         TRange* const End = List.data() + List.size();
+        // Already ascending, disjoint and non-adjacent (an ordered list the reader merged as it
+        // came) up to Begin: only read, as writing it back unchanged costs as much again
+        // (zantel-cli optimizar on 10M sorted lines: 242 to 223 ms).
+        TRange* Begin = List.data() + 1;
+        while (Begin != End && std::uint64_t{Begin->First} > std::uint64_t{Begin[-1].Last} + 1)
+            ++Begin;
+        if (Begin == End) return;
         TRange* Stop;
-        TRange* const Merged = MergeSorted(List.data(), End, Stop);
+        TRange* const Merged = MergeSorted(Begin - 1, End, Stop);
         if (Stop == End) {
             List.resize(static_cast<std::size_t>(Merged - List.data()));
             return;
