@@ -301,11 +301,13 @@ TInputSummary ReadInput(const std::string& FileName, TFamilies Families, TLineRe
             break;
         }
     };
-    // A regular file's IPv6 lines come to OnLine.
-    const int Error = Regular
-                          ? ReadFileEntries(Reader, Fd, static_cast<std::uint64_t>(Status.st_size),
-                                            OnEntries, OnLine, FlushReports, Summary.Lines)
-                          : Reader.ReadEntries46(Fd, OnEntries, OnEntries6, OnLine, FlushReports);
+    const int Error =
+        Regular ? ReadFileEntries(
+                      Reader, Fd, static_cast<std::uint64_t>(Status.st_size), OnEntries, OnEntries6,
+                      OnLine, FlushReports, Summary.Lines,
+                      TKeptFamilies{Families != TFamilies::Only6, Families != TFamilies::Only4},
+                      Summary.SkippedLines)
+                : Reader.ReadEntries46(Fd, OnEntries, OnEntries6, OnLine, FlushReports);
     if (!Regular) Summary.Lines = Reader.LastLineNumber();
     if (Error != 0) ThrowFileError(IsStdin ? std::string("entrada padrão") : FileName, Error);
     return Summary;
