@@ -31,9 +31,10 @@ constexpr std::size_t Buckets = 256;
 // walks the unplaced part of every bucket and swaps each entry straight to its bucket's head:
 // the loads of one walk do not depend on each other, so the memory serves several at once.
 // On 1M mixed entries the IPv4 optimiser went from 17.0 to 8.4 ms, the IPv6 one from 54 to 43.
-template <class TEntry, class TDigit>
+template <class TEntry, std::size_t Buckets, class TDigit>
 void PermuteIntoBuckets(TEntry* Begin, const std::array<std::size_t, Buckets>& Sizes,
                         TDigit Digit) noexcept {
+    static_assert(Buckets <= 65536, "bucket numbers are kept as unsigned short");
     std::array<std::size_t, Buckets> Heads, Tails; // bucket B is Begin[Heads[B], Tails[B])
     std::size_t Offset = 0;
     for (std::size_t B = 0; B < Buckets; ++B) {
@@ -219,11 +220,62 @@ void RadixSortByFirst6(TRange6* Begin, TRange6* End, unsigned Index) noexcept {
     }
 }
 
+// The first split of a large IPv6 list is on 12 bits, from the highest bit where entries
+// differ: 4096 buckets, whose heads still fit in cache as entries are moved into them, where a
+// byte may give as few as 16 (a list under 4096 /32 prefixes splits on 4 bits of its second
+// byte), so that a level of splitting the whole list is saved. On 1M mixed IPv6 entries
+// (bench/engine_bench, Optimize6): 41 ms with a byte, 39 ms with this.
+constexpr unsigned WideDigitBits = 12;
+constexpr std::size_t WideBuckets = std::size_t{1} << WideDigitBits;
+
+// The 64 bits of A from bit Shift up (0 the least significant of Low), Shift 0 to 127.
+inline std::uint64_t BitsFrom(const TAddress6& A, unsigned Shift) noexcept {
+    if (Shift >= 64) return A.High >> (Shift - 64);
+    if (Shift == 0) return A.Low;
+    return A.High << (64 - Shift) | A.Low >> Shift;
+}
+
+void WideSortByFirst6(TRange6* Begin, TRange6* End) noexcept {
+    const TAddress6 Head = Begin->First;
+    std::uint64_t DiffHigh = 0, DiffLow = 0;
+    for (const TRange6* P = Begin; P != End; ++P) {
+        DiffHigh |= P->First.High ^ Head.High;
+        DiffLow |= P->First.Low ^ Head.Low;
+    }
+    if ((DiffHigh | DiffLow) == 0) return; // every First is the same
+    const unsigned Top = DiffHigh != 0 ? 127 - static_cast<unsigned>(std::countl_zero(DiffHigh))
+                                       : 63 - static_cast<unsigned>(std::countl_zero(DiffLow));
+    // The digit is bits Shift to Top; all entries agree on the bits above it.
+    const unsigned Shift = Top >= WideDigitBits - 1 ? Top - (WideDigitBits - 1) : 0;
+    const auto Digit = [Shift](const TRange6& Entry) noexcept {
+        return static_cast<std::size_t>(BitsFrom(Entry.First, Shift) & (WideBuckets - 1));
+    };
+    std::array<std::size_t, WideBuckets> Sizes{};
+    for (const TRange6* P = Begin; P != End; ++P)
+        ++Sizes[Digit(*P)];
+    PermuteIntoBuckets(Begin, Sizes, Digit);
+    if (Shift == 0) return;
+    // Each bucket goes on from the byte that holds the bit below the digit: its bytes before
+    // that one lie wholly above the digit, where the bucket's entries agree.
+    const unsigned Index = (127 - (Shift - 1)) / 8;
+    TRange6* Bucket = Begin;
+    for (const std::size_t Size : Sizes) {
+        TRange6* const BucketEnd = Bucket + Size;
+        if (Size >= ComparisonThreshold6)
+            RadixSortByFirst6(Bucket, BucketEnd, Index);
+        else if (Size > 1)
+            InsertionSortByFirst(Bucket, BucketEnd);
+        Bucket = BucketEnd;
+    }
+}
+
 void SortByFirst(TRangeList6& List) {
     if (List.size() < ComparisonThreshold6)
         InsertionSortByFirst(List.data(), List.data() + List.size());
-    else
+    else if (List.size() < WideBuckets * 4)
         RadixSortByFirst6(List.data(), List.data() + List.size(), 0);
+    else
+        WideSortByFirst6(List.data(), List.data() + List.size());
 }
 
 template <class TAddr> void Optimize(std::vector<TBasicRange<TAddr>>& List) {
