@@ -323,7 +323,8 @@ TRangeList6 ReferenceOptimise6(TRangeList6 List) {
 }
 
 TEST(OptimizeRangeList6, LargeListsSortOnEveryByteThatDiffers) {
-    // The IPv6 sort skips the bytes every entry of a bucket shares and counts two bytes a pass:
+    // The IPv6 sort splits a large list first on 12 bits from the highest bit that differs, then
+    // skips the bytes every entry of a bucket shares and counts two bytes a pass:
     // lists whose entries differ only in a few bytes, far apart, next to each other, at the very
     // end of either half, or in one bit, and lists of prefix blocks (the host part all zeros),
     // with duplicates and entries at both ends of the space.
