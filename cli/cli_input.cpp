@@ -1,6 +1,7 @@
 #include "cli_input.h"
 
 #include <algorithm>
+#include <exception>
 #include <new>
 #include <sched.h>
 #include <sys/mman.h>
@@ -139,14 +140,44 @@ std::ptrdiff_t TPreadSource::operator()(char* Data, std::size_t Room) noexcept {
     }
 }
 
-std::uint64_t SecondHalfOffset(int Fd, std::uint64_t Start, std::uint64_t Size) {
-    if (Size - Start < SplitFileSize) return 0;
+bool HasTwoCores() noexcept {
 #ifdef __linux__
     cpu_set_t Cpus;
-    if (::sched_getaffinity(0, sizeof Cpus, &Cpus) != 0 || CPU_COUNT(&Cpus) < 2) return 0;
+    return ::sched_getaffinity(0, sizeof Cpus, &Cpus) == 0 && CPU_COUNT(&Cpus) >= 2;
 #else
-    if (std::thread::hardware_concurrency() < 2) return 0;
+    return std::thread::hardware_concurrency() >= 2;
 #endif
+}
+
+void RunOnTwoCores(const std::function<void()>& First, const std::function<void()>& Second) {
+    std::optional<std::thread> Thread;
+    std::exception_ptr SecondFailure;
+    if (HasTwoCores()) {
+        try {
+            Thread.emplace([&] {
+                try {
+                    Second();
+                } catch (...) {
+                    SecondFailure = std::current_exception();
+                }
+            });
+        } catch (const std::system_error&) {
+            // No thread to be had: both run here.
+        }
+    }
+    try {
+        First();
+    } catch (...) {
+        if (Thread) Thread->join();
+        throw;
+    }
+    if (!Thread) return Second();
+    Thread->join();
+    if (SecondFailure) std::rethrow_exception(SecondFailure);
+}
+
+std::uint64_t SecondHalfOffset(int Fd, std::uint64_t Start, std::uint64_t Size) {
+    if (Size - Start < SplitFileSize || !HasTwoCores()) return 0;
     char Probe[4096];
     const std::uint64_t From = Start + (Size - Start) / 2;
     const ssize_t Count = ::pread(Fd, Probe, sizeof Probe, static_cast<off_t>(From));

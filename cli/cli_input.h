@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -420,6 +421,14 @@ template <class TOnLine> void TSecondHalf::MoveBadLines(std::uint64_t FirstLine,
         Begin = Line.End;
     }
 }
+
+// True when the process may run on two cores or more.
+bool HasTwoCores() noexcept;
+
+// Runs First here and Second on a thread of its own when the process has two cores (else, or
+// when no thread is to be had, one after the other here), and returns once both have run; what
+// either throws is thrown on, once both are done. The engine's TRunBoth.
+void RunOnTwoCores(const std::function<void()>& First, const std::function<void()>& Second);
 
 // Files from this size on are read by two threads when a second core is free to the process.
 inline constexpr std::uint64_t SplitFileSize = std::uint64_t{4} << 20;

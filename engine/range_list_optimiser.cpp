@@ -235,7 +235,7 @@ inline std::uint64_t BitsFrom(const TAddress6& A, unsigned Shift) noexcept {
     return A.High << (64 - Shift) | A.Low >> Shift;
 }
 
-void WideSortByFirst6(TRange6* Begin, TRange6* End) noexcept {
+void WideSortByFirst6(TRange6* Begin, TRange6* End, const TRunBoth& RunBoth) {
     const TAddress6 Head = Begin->First;
     std::uint64_t DiffHigh = 0, DiffLow = 0;
     for (const TRange6* P = Begin; P != End; ++P) {
@@ -258,27 +258,42 @@ void WideSortByFirst6(TRange6* Begin, TRange6* End) noexcept {
     // Each bucket goes on from the byte that holds the bit below the digit: its bytes before
     // that one lie wholly above the digit, where the bucket's entries agree.
     const unsigned Index = (127 - (Shift - 1)) / 8;
-    TRange6* Bucket = Begin;
-    for (const std::size_t Size : Sizes) {
-        TRange6* const BucketEnd = Bucket + Size;
-        if (Size >= ComparisonThreshold6)
-            RadixSortByFirst6(Bucket, BucketEnd, Index);
-        else if (Size > 1)
-            InsertionSortByFirst(Bucket, BucketEnd);
-        Bucket = BucketEnd;
-    }
+    const auto SortBuckets = [&Sizes, Index](TRange6* Bucket, std::size_t From,
+                                             std::size_t To) noexcept {
+        for (std::size_t B = From; B < To; ++B) {
+            TRange6* const BucketEnd = Bucket + Sizes[B];
+            if (Sizes[B] >= ComparisonThreshold6)
+                RadixSortByFirst6(Bucket, BucketEnd, Index);
+            else if (Sizes[B] > 1)
+                InsertionSortByFirst(Bucket, BucketEnd);
+            Bucket = BucketEnd;
+        }
+    };
+    if (!RunBoth) return SortBuckets(Begin, 0, WideBuckets);
+    // The buckets are independent: two tasks, each with about half of the entries.
+    std::size_t Split = 0, Before = 0;
+    const auto Half = static_cast<std::size_t>(End - Begin) / 2;
+    while (Split < WideBuckets && Before + Sizes[Split] <= Half)
+        Before += Sizes[Split++];
+    RunBoth([&] { SortBuckets(Begin, 0, Split); },
+            [&] { SortBuckets(Begin + Before, Split, WideBuckets); });
 }
 
-void SortByFirst(TRangeList6& List) {
+void SortByFirst(TRangeList6& List, const TRunBoth& RunBoth) {
     if (List.size() < ComparisonThreshold6)
         InsertionSortByFirst(List.data(), List.data() + List.size());
     else if (List.size() < WideBuckets * 4)
         RadixSortByFirst6(List.data(), List.data() + List.size(), 0);
     else
-        WideSortByFirst6(List.data(), List.data() + List.size());
+        WideSortByFirst6(List.data(), List.data() + List.size(), RunBoth);
 }
 
-template <class TAddr> void Optimize(std::vector<TBasicRange<TAddr>>& List) {
+void SortByFirst(TRangeList& List, const TRunBoth&) {
+    SortByFirst(List);
+}
+
+template <class TAddr>
+void Optimize(std::vector<TBasicRange<TAddr>>& List, const TRunBoth& RunBoth = {}) {
     if (List.size() < 2) return;
     // A list in descending order (one written from the top down) is turned round in one pass:
     // 1M reverse-sorted mixed entries in 1.5 ms where the radix sort takes 9.
@@ -286,7 +301,7 @@ template <class TAddr> void Optimize(std::vector<TBasicRange<TAddr>>& List) {
         if (IsSortedByFirstDescending(List))
             std::reverse(List.begin(), List.end());
         else
-            SortByFirst(List);
+            SortByFirst(List, RunBoth);
     }
 
     // Sorted by First, an entry can touch only the block formed last: it joins that block when
@@ -325,6 +340,10 @@ void OptimizeRangeList(TRangeList& List) {
 
 void OptimizeRangeList(TRangeList6& List) {
     Optimize(List);
+}
+
+void OptimizeRangeList(TRangeList6& List, const TRunBoth& RunBoth) {
+    Optimize(List, RunBoth);
 }
 
 bool IsOptimized(const TRangeList& List) noexcept {

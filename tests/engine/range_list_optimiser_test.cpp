@@ -8,6 +8,7 @@
 #include <functional>
 #include <random>
 #include <set>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -363,6 +364,43 @@ TEST(OptimizeRangeList6, LargeListsSortOnEveryByteThatDiffers) {
             OptimizeRangeList(List);
             EXPECT_EQ(List, Expected) << Size << " entries";
         }
+    }
+}
+
+TEST(OptimizeRangeList6, SortInTwoTasksGivesTheSameList) {
+    // A large list's sort is handed over as two tasks on independent parts: run in either
+    // order or at once, they give the list of the sort in one piece. A small list makes none.
+    std::mt19937_64 Engine(2);
+    for (const std::size_t Size : {std::size_t{1000}, std::size_t{200000}}) {
+        SCOPED_TRACE(Size);
+        TRangeList6 List(Size);
+        for (TRange6& Entry : List) {
+            const TAddress6 First{0x2000000000000000u | (Engine() & 0x000FFF00FFFFFFFFu),
+                                  Engine() % 8 == 0 ? 0 : Engine()};
+            Entry = {First, {First.High, First.Low | (Engine() % 4 == 0 ? 0xFFFF : 0)}};
+        }
+        TRangeList6 Expected = List;
+        OptimizeRangeList(Expected);
+        int Calls = 0;
+        const TRunBoth Reversed = [&](const std::function<void()>& First,
+                                      const std::function<void()>& Second) {
+            ++Calls;
+            Second();
+            First();
+        };
+        const TRunBoth AtOnce = [&](const std::function<void()>& First,
+                                    const std::function<void()>& Second) {
+            ++Calls;
+            std::thread Thread(Second);
+            First();
+            Thread.join();
+        };
+        for (const TRunBoth& RunBoth : {Reversed, AtOnce, TRunBoth{}}) {
+            TRangeList6 Copy = List;
+            OptimizeRangeList(Copy, RunBoth);
+            EXPECT_EQ(Copy, Expected);
+        }
+        EXPECT_EQ(Calls, Size < 16384 ? 0 : 2);
     }
 }
 
