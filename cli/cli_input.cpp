@@ -192,8 +192,14 @@ void TSecondHalf::Unmap(void* Chunk) noexcept {
 }
 
 void* MapChunk(std::size_t Bytes) {
-    void* const Chunk =
-        ::mmap(nullptr, Bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    // Populated at once, as every chunk but the last is filled (see AddEntries in main.cpp).
+#ifdef MAP_POPULATE
+    constexpr int Populate = MAP_POPULATE;
+#else
+    constexpr int Populate = 0;
+#endif
+    void* const Chunk = ::mmap(nullptr, Bytes, PROT_READ | PROT_WRITE,
+                               MAP_PRIVATE | MAP_ANONYMOUS | Populate, -1, 0);
     if (Chunk == MAP_FAILED) throw std::bad_alloc();
     return Chunk;
 }

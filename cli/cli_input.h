@@ -378,7 +378,7 @@ private:
     std::thread Thread;
 };
 
-// Maps a fresh chunk of Bytes, zero-filled pages touched only as they are written.
+// Maps a fresh chunk of Bytes, its pages taken at once.
 void* MapChunk(std::size_t Bytes);
 
 template <class TEntry>
