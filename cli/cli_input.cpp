@@ -192,16 +192,23 @@ void TSecondHalf::Unmap(void* Chunk) noexcept {
 }
 
 void* MapChunk(std::size_t Bytes) {
-    // Populated at once, as every chunk but the last is filled (see AddEntries in main.cpp).
-#ifdef MAP_POPULATE
-    constexpr int Populate = MAP_POPULATE;
-#else
-    constexpr int Populate = 0;
-#endif
-    void* const Chunk = ::mmap(nullptr, Bytes, PROT_READ | PROT_WRITE,
-                               MAP_PRIVATE | MAP_ANONYMOUS | Populate, -1, 0);
+    void* const Chunk =
+        ::mmap(nullptr, Bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (Chunk == MAP_FAILED) throw std::bad_alloc();
     return Chunk;
+}
+
+void PopulatePages(const void* Begin, const void* End) noexcept {
+#ifdef MADV_POPULATE_WRITE
+    static const auto Page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    // Whole pages only: the one Begin lies in is already taken when anything precedes Begin.
+    const auto From = (reinterpret_cast<std::uintptr_t>(Begin) + Page - 1) & ~(Page - 1);
+    const auto To = (reinterpret_cast<std::uintptr_t>(End) + Page - 1) & ~(Page - 1);
+    if (From < To) ::madvise(reinterpret_cast<void*>(From), To - From, MADV_POPULATE_WRITE);
+#else
+    (void)Begin;
+    (void)End;
+#endif
 }
 
 TSecondHalf::TSecondHalf(int Fd, std::uint64_t Offset, std::size_t BlockSize, TKeptFamilies AKept)

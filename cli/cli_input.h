@@ -378,8 +378,13 @@ private:
     std::thread Thread;
 };
 
-// Maps a fresh chunk of Bytes, its pages taken at once.
+// Maps a fresh chunk of Bytes, zero-filled pages touched only as they are written.
 void* MapChunk(std::size_t Bytes);
+
+// Takes the memory pages from Begin to End, about to be written, in one call rather than a
+// fault each (where the system offers it; else nothing). A page is taken only if it starts at
+// Begin or later and before End, so no page beyond what is written is taken.
+void PopulatePages(const void* Begin, const void* End) noexcept;
 
 template <class TEntry>
 void TSecondHalf::TChunks<TEntry>::Keep(const TEntry* Entries, std::size_t Count) {
@@ -390,6 +395,7 @@ void TSecondHalf::TChunks<TEntry>::Keep(const TEntry* Entries, std::size_t Count
             LastUsed = 0;
         }
         const std::size_t Part = std::min(Count, ChunkEntries - LastUsed);
+        PopulatePages(List.back().get() + LastUsed, List.back().get() + LastUsed + Part);
         std::memcpy(List.back().get() + LastUsed, Entries, Part * sizeof(TEntry));
         LastUsed += Part;
         Entries += Part;
