@@ -11,7 +11,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -242,6 +244,25 @@ void Optimize6(benchmark::State& State) {
     State.SetItemsProcessed(State.iterations() * static_cast<std::int64_t>(MixedList6().size()));
 }
 BENCHMARK(Optimize6)->Unit(benchmark::kMillisecond);
+
+// The same with the sort's two tasks on two threads, as zantel-cli runs it.
+void Optimize6TwoThreads(benchmark::State& State) {
+    const TRunBoth RunBoth = [](const std::function<void()>& First,
+                                const std::function<void()>& Second) {
+        std::thread Thread(Second);
+        First();
+        Thread.join();
+    };
+    for (auto _ : State) {
+        State.PauseTiming();
+        TRangeList6 List = MixedList6();
+        State.ResumeTiming();
+        OptimizeRangeList(List, RunBoth);
+        benchmark::DoNotOptimize(List.data());
+    }
+    State.SetItemsProcessed(State.iterations() * static_cast<std::int64_t>(MixedList6().size()));
+}
+BENCHMARK(Optimize6TwoThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void Invert6(benchmark::State& State) {
     TRangeList6 Optimised = MixedList6();
