@@ -356,10 +356,11 @@ void ReadText4Portable(benchmark::State& State) {
 }
 BENCHMARK(ReadText4Portable)->Unit(benchmark::kMillisecond);
 
-void ReadText46(benchmark::State& State) {
+// The IPv4 list read as zantel-cli reads it, with IPv6 lines looked for too.
+void ReadText4LookingFor6(benchmark::State& State) {
     ReadText(State, MixedText().Text, true);
 }
-BENCHMARK(ReadText46)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadText4LookingFor6)->Unit(benchmark::kMillisecond);
 
 void ReadText6(benchmark::State& State) {
     ReadText(State, MixedText6().Text, true);

@@ -135,21 +135,17 @@ public:
     }
 
     // Reads Fd to its end like ReadLines, but hands the common lines over already read, in
-    // batches: OnEntries(const TRange* Entries, std::size_t Count) for the entries of lines that
-    // ReadPlainLines takes (in line order; a blank line gives none), OnLine(Line, LineNumber) for
-    // every other line, to be read by the full rules. Batches and lines come in line order. With
-    // OnEntries6 (ReadEntries46), the common IPv6 lines come as entries too.
-    template <class TOnEntries, class TOnLine, class TBeforeRead>
-    int ReadEntries(int Fd, TOnEntries&& OnEntries, TOnLine&& OnLine, TBeforeRead&& BeforeRead) {
-        return ReadEntriesFrom(TFdSource{Fd}, OnEntries, nullptr, OnLine, BeforeRead);
-    }
+    // batches: OnEntries(const TRange* Entries, std::size_t Count) for the entries of IPv4 lines
+    // that ReadPlainLines takes (in line order; a blank line gives none), OnEntries6 the same for
+    // IPv6, OnLine(Line, LineNumber) every other line, to be read by the full rules. Batches and
+    // lines come in line order.
     template <class TOnEntries, class TOnEntries6, class TOnLine, class TBeforeRead>
     int ReadEntries46(int Fd, TOnEntries&& OnEntries, TOnEntries6&& OnEntries6, TOnLine&& OnLine,
                       TBeforeRead&& BeforeRead) {
         return ReadEntriesFrom(TFdSource{Fd}, OnEntries, &OnEntries6, OnLine, BeforeRead);
     }
 
-    // ReadEntries over any source; OnEntries6 is a pointer to the IPv6 batch handler, or null
+    // ReadEntries46 over any source; OnEntries6 is a pointer to the IPv6 batch handler, or null
     // for IPv6 lines to come to OnLine.
     template <class TRead, class TOnEntries, class TOnEntries6Ptr, class TOnLine, class TBeforeRead>
     int ReadEntriesFrom(TRead&& Read, TOnEntries&& OnEntries, TOnEntries6Ptr OnEntries6,
