@@ -11,7 +11,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -243,6 +245,25 @@ void Optimize6(benchmark::State& State) {
 }
 BENCHMARK(Optimize6)->Unit(benchmark::kMillisecond);
 
+// The same with the sort's two tasks on two threads, as zantel-cli runs it.
+void Optimize6TwoThreads(benchmark::State& State) {
+    const TRunBoth RunBoth = [](const std::function<void()>& First,
+                                const std::function<void()>& Second) {
+        std::thread Thread(Second);
+        First();
+        Thread.join();
+    };
+    for (auto _ : State) {
+        State.PauseTiming();
+        TRangeList6 List = MixedList6();
+        State.ResumeTiming();
+        OptimizeRangeList(List, RunBoth);
+        benchmark::DoNotOptimize(List.data());
+    }
+    State.SetItemsProcessed(State.iterations() * static_cast<std::int64_t>(MixedList6().size()));
+}
+BENCHMARK(Optimize6TwoThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void Invert6(benchmark::State& State) {
     TRangeList6 Optimised = MixedList6();
     OptimizeRangeList(Optimised);
@@ -335,10 +356,11 @@ void ReadText4Portable(benchmark::State& State) {
 }
 BENCHMARK(ReadText4Portable)->Unit(benchmark::kMillisecond);
 
-void ReadText46(benchmark::State& State) {
+// The IPv4 list read as zantel-cli reads it, with IPv6 lines looked for too.
+void ReadText4LookingFor6(benchmark::State& State) {
     ReadText(State, MixedText().Text, true);
 }
-BENCHMARK(ReadText46)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadText4LookingFor6)->Unit(benchmark::kMillisecond);
 
 void ReadText6(benchmark::State& State) {
     ReadText(State, MixedText6().Text, true);

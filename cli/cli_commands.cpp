@@ -1,6 +1,7 @@
 #include "cli_commands.h"
 
 #include "cli_formats.h"
+#include "cli_input.h"
 #include "range_list_count.h"
 #include "range_list_difference.h"
 #include "range_list_intersect.h"
@@ -31,7 +32,7 @@ TInput ReadOptimised(const TInputReader& ReadInput, const std::string& FileName)
     Input.Entries4 = Input.Summary.Entries4;
     Input.Entries6 = Input.Summary.Entries6;
     OptimizeRangeList(Input.List4);
-    OptimizeRangeList(Input.List6);
+    OptimizeRangeList(Input.List6, RunOnTwoCores);
     return Input;
 }
 
@@ -80,7 +81,7 @@ TCommandResult RunPooled(const TCliOptions& Options, const std::vector<std::stri
     if (BadLines > 0 && Options.Strict) return {TExitStatus::BadLines, false};
     const TSetNames Sets = SetNamesFor(Options, !List4.empty(), !List6.empty());
     OptimizeRangeList(List4);
-    OptimizeRangeList(List6);
+    OptimizeRangeList(List6, RunOnTwoCores);
     // A family without an entry stays empty: its complement is not taken.
     if (Options.Command == TCommand::Invert) {
         InvertRangeList(List4);
@@ -102,7 +103,7 @@ TCommandResult RunSubtract(const TCliOptions& Options, const std::vector<std::st
     const TSetNames Sets = SetNamesFor(Options, Base.Entries4 > 0 || !Removed4.empty(),
                                        Base.Entries6 > 0 || !Removed6.empty());
     OptimizeRangeList(Removed4);
-    OptimizeRangeList(Removed6);
+    OptimizeRangeList(Removed6, RunOnTwoCores);
     SubtractRangeList(Base.List4, Removed4);
     SubtractRangeList(Base.List6, Removed6);
     return Finish(Options, Base.List4, Base.List6, Sets, BadLines, Out);
@@ -191,7 +192,7 @@ TCommandResult RunCount(const TCliOptions& Options, const std::vector<std::strin
     if (Total.BadLines > 0 && Options.Strict) return {TExitStatus::BadLines, false};
     if (Files.size() > 1) {
         OptimizeRangeList(Union4);
-        OptimizeRangeList(Union6);
+        OptimizeRangeList(Union6, RunOnTwoCores);
         Rows4.push_back(CountRow("", Total, TotalEntries4, Union4));
         Rows6.push_back(CountRow("", Total, TotalEntries6, Union6));
     } else {

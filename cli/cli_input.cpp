@@ -1,6 +1,7 @@
 #include "cli_input.h"
 
 #include <algorithm>
+#include <exception>
 #include <new>
 #include <sched.h>
 #include <sys/mman.h>
@@ -139,14 +140,44 @@ std::ptrdiff_t TPreadSource::operator()(char* Data, std::size_t Room) noexcept {
     }
 }
 
-std::uint64_t SecondHalfOffset(int Fd, std::uint64_t Start, std::uint64_t Size) {
-    if (Size - Start < SplitFileSize) return 0;
+bool HasTwoCores() noexcept {
 #ifdef __linux__
     cpu_set_t Cpus;
-    if (::sched_getaffinity(0, sizeof Cpus, &Cpus) != 0 || CPU_COUNT(&Cpus) < 2) return 0;
+    return ::sched_getaffinity(0, sizeof Cpus, &Cpus) == 0 && CPU_COUNT(&Cpus) >= 2;
 #else
-    if (std::thread::hardware_concurrency() < 2) return 0;
+    return std::thread::hardware_concurrency() >= 2;
 #endif
+}
+
+void RunOnTwoCores(const std::function<void()>& First, const std::function<void()>& Second) {
+    std::optional<std::thread> Thread;
+    std::exception_ptr SecondFailure;
+    if (HasTwoCores()) {
+        try {
+            Thread.emplace([&] {
+                try {
+                    Second();
+                } catch (...) {
+                    SecondFailure = std::current_exception();
+                }
+            });
+        } catch (const std::system_error&) {
+            // No thread to be had: both run here.
+        }
+    }
+    try {
+        First();
+    } catch (...) {
+        if (Thread) Thread->join();
+        throw;
+    }
+    if (!Thread) return Second();
+    Thread->join();
+    if (SecondFailure) std::rethrow_exception(SecondFailure);
+}
+
+std::uint64_t SecondHalfOffset(int Fd, std::uint64_t Start, std::uint64_t Size) {
+    if (Size - Start < SplitFileSize || !HasTwoCores()) return 0;
     char Probe[4096];
     const std::uint64_t From = Start + (Size - Start) / 2;
     const ssize_t Count = ::pread(Fd, Probe, sizeof Probe, static_cast<off_t>(From));
@@ -156,12 +187,32 @@ std::uint64_t SecondHalfOffset(int Fd, std::uint64_t Start, std::uint64_t Size) 
     return From + static_cast<std::uint64_t>(static_cast<const char*>(Break) - Probe) + 1;
 }
 
-void TSecondHalf::TUnmap::operator()(TRange* Chunk) const noexcept {
-    ::munmap(Chunk, ChunkEntries * sizeof(TRange));
+void TSecondHalf::Unmap(void* Chunk) noexcept {
+    ::munmap(Chunk, ChunkBytes);
 }
 
-TSecondHalf::TSecondHalf(int Fd, std::uint64_t Offset, std::size_t BlockSize)
-    : Reader(BlockSize), Thread([this, Fd, Offset] { Run(Fd, Offset); }) {}
+void* MapChunk(std::size_t Bytes) {
+    void* const Chunk =
+        ::mmap(nullptr, Bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (Chunk == MAP_FAILED) throw std::bad_alloc();
+    return Chunk;
+}
+
+void PopulatePages(const void* Begin, const void* End) noexcept {
+#ifdef MADV_POPULATE_WRITE
+    static const auto Page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    // Whole pages only: the one Begin lies in is already taken when anything precedes Begin.
+    const auto From = (reinterpret_cast<std::uintptr_t>(Begin) + Page - 1) & ~(Page - 1);
+    const auto To = (reinterpret_cast<std::uintptr_t>(End) + Page - 1) & ~(Page - 1);
+    if (From < To) ::madvise(reinterpret_cast<void*>(From), To - From, MADV_POPULATE_WRITE);
+#else
+    (void)Begin;
+    (void)End;
+#endif
+}
+
+TSecondHalf::TSecondHalf(int Fd, std::uint64_t Offset, std::size_t BlockSize, TKeptFamilies AKept)
+    : Reader(BlockSize), Kept(AKept), Thread([this, Fd, Offset] { Run(Fd, Offset); }) {}
 
 TSecondHalf::~TSecondHalf() {
     Stopping = true;
@@ -173,47 +224,44 @@ bool TSecondHalf::Finish() {
     return !GaveUp;
 }
 
-void TSecondHalf::Keep(const TRange* Entries, std::size_t Count) {
-    while (Count > 0) {
-        if (LastUsed == ChunkEntries) {
-            Chunks.reserve(Chunks.size() + 1);
-            void* const Chunk = ::mmap(nullptr, ChunkEntries * sizeof(TRange),
-                                       PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (Chunk == MAP_FAILED) throw std::bad_alloc();
-            Chunks.emplace_back(static_cast<TRange*>(Chunk));
-            LastUsed = 0;
-        }
-        const std::size_t Part = std::min(Count, ChunkEntries - LastUsed);
-        std::memcpy(Chunks.back().get() + LastUsed, Entries, Part * sizeof(TRange));
-        LastUsed += Part;
-        Entries += Part;
-        Count -= Part;
-    }
-}
-
 void TSecondHalf::Run(int Fd, std::uint64_t Offset) {
     // Nothing may leave the thread: running out of memory here gives up, and the caller reads
     // the half itself.
+    const auto Keep4 = [&](const TRange* Entries, std::size_t Count) {
+        if (GaveUp) return;
+        if (Kept.Keep4)
+            Chunks4.Keep(Entries, Count);
+        else
+            SkippedEntries += Count;
+    };
+    const auto Keep6 = [&](const TRange6* Entries, std::size_t Count) {
+        if (GaveUp) return;
+        if (Kept.Keep6)
+            Chunks6.Keep(Entries, Count);
+        else
+            SkippedEntries += Count;
+    };
     try {
         TPreadSource Source{Fd, Offset};
         ReadError = Reader.ReadEntriesFrom(
             [&](char* Data, std::size_t Room) -> std::ptrdiff_t {
                 return Stopping || GaveUp ? 0 : Source(Data, Room);
             },
-            [&](const TRange* Entries, std::size_t Count) {
-                if (!GaveUp) Keep(Entries, Count);
-            },
-            nullptr,
+            Keep4, &Keep6,
             [&](std::string_view Line, std::uint64_t Number) {
                 if (GaveUp) return;
-                TRange Entry;
-                switch (ReadRangeLine(Line, Entry)) {
-                case TLineKind::Entry:
-                    Keep(&Entry, 1);
+                TRange Entry4;
+                TRange6 Entry6;
+                switch (ReadRangeLine46(Line, Entry4, Entry6)) {
+                case TLineKind46::Entry4:
+                    Keep4(&Entry4, 1);
                     break;
-                case TLineKind::Blank:
+                case TLineKind46::Entry6:
+                    Keep6(&Entry6, 1);
                     break;
-                case TLineKind::Bad:
+                case TLineKind46::Blank:
+                    break;
+                case TLineKind46::Bad:
                     if (BadText.size() + Line.size() + BadLines.size() * sizeof(TBadLine) >
                         BadLineBytes) {
                         GaveUp = true;
@@ -230,7 +278,8 @@ void TSecondHalf::Run(int Fd, std::uint64_t Offset) {
         GaveUp = true;
     }
     if (GaveUp) {
-        Chunks.clear();
+        Chunks4.List.clear();
+        Chunks6.List.clear();
         BadText.clear();
         BadLines.clear();
     }

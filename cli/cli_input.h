@@ -5,11 +5,13 @@
 #include "range_list_reader.h"
 #include "range_types.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -133,21 +135,17 @@ public:
     }
 
     // Reads Fd to its end like ReadLines, but hands the common lines over already read, in
-    // batches: OnEntries(const TRange* Entries, std::size_t Count) for the entries of lines that
-    // ReadPlainLines takes (in line order; a blank line gives none), OnLine(Line, LineNumber) for
-    // every other line, to be read by the full rules. Batches and lines come in line order. With
-    // OnEntries6 (ReadEntries46), the common IPv6 lines come as entries too.
-    template <class TOnEntries, class TOnLine, class TBeforeRead>
-    int ReadEntries(int Fd, TOnEntries&& OnEntries, TOnLine&& OnLine, TBeforeRead&& BeforeRead) {
-        return ReadEntriesFrom(TFdSource{Fd}, OnEntries, nullptr, OnLine, BeforeRead);
-    }
+    // batches: OnEntries(const TRange* Entries, std::size_t Count) for the entries of IPv4 lines
+    // that ReadPlainLines takes (in line order; a blank line gives none), OnEntries6 the same for
+    // IPv6, OnLine(Line, LineNumber) every other line, to be read by the full rules. Batches and
+    // lines come in line order.
     template <class TOnEntries, class TOnEntries6, class TOnLine, class TBeforeRead>
     int ReadEntries46(int Fd, TOnEntries&& OnEntries, TOnEntries6&& OnEntries6, TOnLine&& OnLine,
                       TBeforeRead&& BeforeRead) {
         return ReadEntriesFrom(TFdSource{Fd}, OnEntries, &OnEntries6, OnLine, BeforeRead);
     }
 
-    // ReadEntries over any source; OnEntries6 is a pointer to the IPv6 batch handler, or null
+    // ReadEntries46 over any source; OnEntries6 is a pointer to the IPv6 batch handler, or null
     // for IPv6 lines to come to OnLine.
     template <class TRead, class TOnEntries, class TOnEntries6Ptr, class TOnLine, class TBeforeRead>
     int ReadEntriesFrom(TRead&& Read, TOnEntries&& OnEntries, TOnEntries6Ptr OnEntries6,
@@ -178,8 +176,15 @@ private:
     std::size_t LongLine;
     std::unique_ptr<char[]> Buffer;
     TLineCompactor Compactor;
-    std::unique_ptr<TRange[]> Batch;
-    std::unique_ptr<TRange6[]> Batch6;
+    // Allocated, not constructed: a batch's pages are touched only by the entries stored, so an
+    // IPv4 list pays no memory for the IPv6 batch.
+    struct TFreeBatch {
+        template <class TEntry> void operator()(TEntry* Entries) const noexcept {
+            std::allocator<TEntry>().deallocate(Entries, BatchEntries);
+        }
+    };
+    std::unique_ptr<TRange[], TFreeBatch> Batch;
+    std::unique_ptr<TRange6[], TFreeBatch> Batch6;
     std::uint64_t LastLine = 0;
 };
 
@@ -259,8 +264,8 @@ template <class TRead, class TOnEntries, class TOnEntries6Ptr, class TOnLine, cl
 int TLineReader::ReadEntriesFrom(TRead&& Read, TOnEntries&& OnEntries, TOnEntries6Ptr OnEntries6,
                                  TOnLine&& OnLine, TBeforeRead&& BeforeRead, TReadStart Start) {
     constexpr bool With6 = !std::is_same_v<TOnEntries6Ptr, std::nullptr_t>;
-    if (!Batch) Batch.reset(new TRange[BatchEntries]);
-    if (With6 && !Batch6) Batch6.reset(new TRange6[BatchEntries]);
+    if (!Batch) Batch.reset(std::allocator<TRange>().allocate(BatchEntries));
+    if (With6 && !Batch6) Batch6.reset(std::allocator<TRange6>().allocate(BatchEntries));
     TRange6* const Out6 = With6 ? Batch6.get() : nullptr;
     return ReadBlocksFrom(
         Read,
@@ -293,24 +298,35 @@ struct TPreadSource {
     std::ptrdiff_t operator()(char* Data, std::size_t Room) noexcept;
 };
 
+// Which families a reading keeps; the entries of a family left out are only counted.
+struct TKeptFamilies {
+    bool Keep4 = true;
+    bool Keep6 = true;
+};
+
 // The second half of a large regular file, read on a thread of its own from Offset (the start
-// of a line) to the end, with ReadPlainLines and, for the lines it leaves, ReadRangeLine: entries
-// are kept in chunks; a bad line's text is kept to be handed to the caller's OnLine later. It
-// gives up, keeping nothing, once the bad lines kept would take more than a fixed 1 MiB, so
-// that a list of bad lines takes little more memory than when read by one thread.
+// of a line) to the end, with ReadPlainLines and, for the lines it leaves, ReadRangeLine46:
+// entries of both families are kept in chunks (those of a family not kept only counted); a bad
+// line's text is kept to be handed to the caller's OnLine later. It gives up, keeping nothing,
+// once the bad lines kept would take more than a fixed 1 MiB, so that a list of bad lines
+// takes little more memory than when read by one thread.
 class TSecondHalf {
 public:
-    TSecondHalf(int Fd, std::uint64_t Offset, std::size_t BlockSize);
+    TSecondHalf(int Fd, std::uint64_t Offset, std::size_t BlockSize, TKeptFamilies AKept = {});
     TSecondHalf(const TSecondHalf&) = delete;
     TSecondHalf& operator=(const TSecondHalf&) = delete;
     ~TSecondHalf(); // stops the thread and waits for it
 
     // Waits for the thread; false when it gave up.
     bool Finish();
-    // Hands each chunk of entries to OnEntries(Entries, Count), freeing it, in line order.
-    template <class TOnEntries> void MoveEntries(TOnEntries&& OnEntries);
+    // Hands each chunk of IPv4 entries to OnEntries(Entries, Count) and each of IPv6 entries to
+    // OnEntries6, freeing it, in line order within each family.
+    template <class TOnEntries, class TOnEntries6>
+    void MoveEntries(TOnEntries&& OnEntries, TOnEntries6&& OnEntries6);
     // Hands each bad line to OnLine(Line, FirstLine + its number in the half), in line order.
     template <class TOnLine> void MoveBadLines(std::uint64_t FirstLine, TOnLine&& OnLine);
+    // The entries of the families not kept.
+    std::uint64_t Skipped() const noexcept { return SkippedEntries; }
     // The errno of the read that failed, or 0.
     int Error() const noexcept { return ReadError; }
     // The half's lines.
@@ -325,18 +341,30 @@ private:
     };
     // Chunks are mapped one by one and unmapped as soon as handed over, so that the peak is the
     // list and one chunk; small, so that the chunk (and the half's own read block) add little.
-    static constexpr std::size_t ChunkEntries = std::size_t{1} << 14; // 128 KiB
+    static constexpr std::size_t ChunkBytes = std::size_t{1} << 17; // 128 KiB
     static constexpr std::size_t BadLineBytes = std::size_t{1} << 18;
-    struct TUnmap {
-        void operator()(TRange* Chunk) const noexcept;
+    static void Unmap(void* Chunk) noexcept;
+
+    // The entries of one family, in chunks of ChunkBytes.
+    template <class TEntry> struct TChunks {
+        static constexpr std::size_t ChunkEntries = ChunkBytes / sizeof(TEntry);
+        struct TUnmap {
+            void operator()(TEntry* Chunk) const noexcept { Unmap(Chunk); }
+        };
+        std::vector<std::unique_ptr<TEntry, TUnmap>> List;
+        std::size_t LastUsed = ChunkEntries; // entries in the last chunk
+
+        void Keep(const TEntry* Entries, std::size_t Count);
+        template <class TOnEntries> void Move(TOnEntries&& OnEntries);
     };
 
     void Run(int Fd, std::uint64_t Offset);
-    void Keep(const TRange* Entries, std::size_t Count);
 
     TLineReader Reader;
-    std::vector<std::unique_ptr<TRange, TUnmap>> Chunks;
-    std::size_t LastUsed = ChunkEntries; // entries in the last chunk
+    TKeptFamilies Kept;
+    TChunks<TRange> Chunks4;
+    TChunks<TRange6> Chunks6;
+    std::uint64_t SkippedEntries = 0;
     std::string BadText;
     std::vector<TBadLine> BadLines;
     int ReadError = 0;
@@ -346,13 +374,46 @@ private:
     std::thread Thread;
 };
 
-template <class TOnEntries> void TSecondHalf::MoveEntries(TOnEntries&& OnEntries) {
-    for (std::size_t Index = 0; Index < Chunks.size(); ++Index) {
-        OnEntries(static_cast<const TRange*>(Chunks[Index].get()),
-                  Index + 1 == Chunks.size() ? LastUsed : ChunkEntries);
-        Chunks[Index].reset();
+// Maps a fresh chunk of Bytes, zero-filled pages touched only as they are written.
+void* MapChunk(std::size_t Bytes);
+
+// Takes the memory pages from Begin to End, about to be written, in one call rather than a
+// fault each (where the system offers it; else nothing). A page is taken only if it starts at
+// Begin or later and before End, so no page beyond what is written is taken.
+void PopulatePages(const void* Begin, const void* End) noexcept;
+
+template <class TEntry>
+void TSecondHalf::TChunks<TEntry>::Keep(const TEntry* Entries, std::size_t Count) {
+    while (Count > 0) {
+        if (LastUsed == ChunkEntries) {
+            List.reserve(List.size() + 1);
+            List.emplace_back(static_cast<TEntry*>(MapChunk(ChunkBytes)));
+            LastUsed = 0;
+        }
+        const std::size_t Part = std::min(Count, ChunkEntries - LastUsed);
+        PopulatePages(List.back().get() + LastUsed, List.back().get() + LastUsed + Part);
+        std::memcpy(List.back().get() + LastUsed, Entries, Part * sizeof(TEntry));
+        LastUsed += Part;
+        Entries += Part;
+        Count -= Part;
     }
-    Chunks.clear();
+}
+
+template <class TEntry>
+template <class TOnEntries>
+void TSecondHalf::TChunks<TEntry>::Move(TOnEntries&& OnEntries) {
+    for (std::size_t Index = 0; Index < List.size(); ++Index) {
+        OnEntries(static_cast<const TEntry*>(List[Index].get()),
+                  Index + 1 == List.size() ? LastUsed : ChunkEntries);
+        List[Index].reset();
+    }
+    List.clear();
+}
+
+template <class TOnEntries, class TOnEntries6>
+void TSecondHalf::MoveEntries(TOnEntries&& OnEntries, TOnEntries6&& OnEntries6) {
+    Chunks4.Move(OnEntries);
+    Chunks6.Move(OnEntries6);
 }
 
 template <class TOnLine> void TSecondHalf::MoveBadLines(std::uint64_t FirstLine, TOnLine&& OnLine) {
@@ -362,6 +423,14 @@ template <class TOnLine> void TSecondHalf::MoveBadLines(std::uint64_t FirstLine,
         Begin = Line.End;
     }
 }
+
+// True when the process may run on two cores or more.
+bool HasTwoCores() noexcept;
+
+// Runs First here and Second on a thread of its own when the process has two cores (else, or
+// when no thread is to be had, one after the other here), and returns once both have run; what
+// either throws is thrown on, once both are done. The engine's TRunBoth.
+void RunOnTwoCores(const std::function<void()>& First, const std::function<void()>& Second);
 
 // Files from this size on are read by two threads when a second core is free to the process.
 inline constexpr std::uint64_t SplitFileSize = std::uint64_t{4} << 20;
@@ -373,16 +442,20 @@ inline constexpr std::size_t SecondHalfBlockSize = std::size_t{1} << 16;
 // core, no line break near the middle).
 std::uint64_t SecondHalfOffset(int Fd, std::uint64_t Start, std::uint64_t Size);
 
-// Reads a regular file of Size bytes as TLineReader::ReadEntries does (IPv4 entries), the same
-// entries and the same bad lines with the same numbers, in line order: a large one by two
-// threads, each reading a half (SecondHalfOffset); `optimizar` on 1M mixed lines went from 50
-// to 36 ms with it (two free cores). Of the second half, OnLine gets only the bad
-// lines (read by ReadRangeLine there: its entries come to OnEntries, its blank lines go), after
-// all of the first half. A file of less than SplitFileSize costs nothing more.
-// LineCount is set to the number of lines read.
-template <class TOnEntries, class TOnLine, class TBeforeRead>
+// Reads a regular file of Size bytes as TLineReader::ReadEntries46 does (entries of both
+// families), the same entries and the same bad lines with the same numbers, in line order
+// within each family: a large one by two threads, each reading a half (SecondHalfOffset);
+// `optimizar` on 1M mixed lines went from 50 to 36 ms with it (two free cores); on 1M mixed IPv6
+// lines, IPv6 taken in batches and by both threads, 181 to 175 ms (cores shared with other work).
+// Of the second half, OnLine gets only the bad lines (read by ReadRangeLine46 there: its entries
+// come to OnEntries and OnEntries6, its blank lines go), after all of the first half. Entries of a
+// family Kept leaves out are counted on Skipped rather than handed over (the first half's come
+// to the handlers, which may count them; only the second half's are counted here). A file of
+// less than SplitFileSize costs nothing more. LineCount is set to the number of lines read.
+template <class TOnEntries, class TOnEntries6, class TOnLine, class TBeforeRead>
 int ReadFileEntries(TLineReader& Reader, int Fd, std::uint64_t Size, TOnEntries&& OnEntries,
-                    TOnLine&& OnLine, TBeforeRead&& BeforeRead, std::uint64_t& LineCount) {
+                    TOnEntries6&& OnEntries6, TOnLine&& OnLine, TBeforeRead&& BeforeRead,
+                    std::uint64_t& LineCount, TKeptFamilies Kept, std::uint64_t& Skipped) {
     // The file is read from where its offset stands (standard input may be partly read), and
     // its offset is left at the end, as read(2) would leave it.
     const off_t Start = ::lseek(Fd, 0, SEEK_CUR);
@@ -392,19 +465,19 @@ int ReadFileEntries(TLineReader& Reader, int Fd, std::uint64_t Size, TOnEntries&
     std::optional<TSecondHalf> Second;
     if (Middle > 0) {
         try {
-            Second.emplace(Fd, Middle, SecondHalfBlockSize);
+            Second.emplace(Fd, Middle, SecondHalfBlockSize, Kept);
         } catch (const std::system_error&) {
             // No thread to be had: one reads it all.
         }
     }
     if (!Second) {
-        const int Error = Reader.ReadEntries(Fd, OnEntries, OnLine, BeforeRead);
+        const int Error = Reader.ReadEntries46(Fd, OnEntries, OnEntries6, OnLine, BeforeRead);
         LineCount = Reader.LastLineNumber();
         return Error;
     }
     if (const int Error =
             Reader.ReadEntriesFrom(TPreadSource{Fd, static_cast<std::uint64_t>(Start), Middle},
-                                   OnEntries, nullptr, OnLine, BeforeRead)) {
+                                   OnEntries, &OnEntries6, OnLine, BeforeRead)) {
         LineCount = Reader.LastLineNumber();
         return Error;
     }
@@ -412,13 +485,14 @@ int ReadFileEntries(TLineReader& Reader, int Fd, std::uint64_t Size, TOnEntries&
     if (!Second->Finish()) { // it gave up: the second half is read here
         Second.reset();
         ::lseek(Fd, static_cast<off_t>(Middle), SEEK_SET);
-        const int Error = Reader.ReadEntriesFrom(TFdSource{Fd}, OnEntries, nullptr, OnLine,
+        const int Error = Reader.ReadEntriesFrom(TFdSource{Fd}, OnEntries, &OnEntries6, OnLine,
                                                  BeforeRead, TReadStart{FirstHalfLines, false});
         LineCount = Reader.LastLineNumber();
         return Error;
     }
     LineCount = FirstHalfLines + Second->Lines();
-    Second->MoveEntries(OnEntries);
+    Skipped += Second->Skipped();
+    Second->MoveEntries(OnEntries, OnEntries6);
     Second->MoveBadLines(FirstHalfLines, OnLine);
     BeforeRead(); // what the second half's lines have to say goes out now, as a read's would
     ::lseek(Fd, static_cast<off_t>(Second->EndOffset()), SEEK_SET);

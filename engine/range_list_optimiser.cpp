@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -31,9 +32,10 @@ constexpr std::size_t Buckets = 256;
 // walks the unplaced part of every bucket and swaps each entry straight to its bucket's head:
 // the loads of one walk do not depend on each other, so the memory serves several at once.
 // On 1M mixed entries the IPv4 optimiser went from 17.0 to 8.4 ms, the IPv6 one from 54 to 43.
-template <class TEntry, class TDigit>
+template <class TEntry, std::size_t Buckets, class TDigit>
 void PermuteIntoBuckets(TEntry* Begin, const std::array<std::size_t, Buckets>& Sizes,
                         TDigit Digit) noexcept {
+    static_assert(Buckets <= 65536, "bucket numbers are kept as unsigned short");
     std::array<std::size_t, Buckets> Heads, Tails; // bucket B is Begin[Heads[B], Tails[B])
     std::size_t Offset = 0;
     for (std::size_t B = 0; B < Buckets; ++B) {
@@ -186,39 +188,142 @@ inline std::size_t DigitOf(const TRange6& Entry, unsigned Index) noexcept {
     return static_cast<std::size_t>(Half >> (56 - 8 * (Index % 8))) & 0xFF;
 }
 
+void InsertionSortByFirst(TRange6* Begin, TRange6* End) noexcept {
+    for (TRange6* I = Begin + 1; I < End; ++I) {
+        const TRange6 Entry = *I;
+        TRange6* J = I;
+        for (; J > Begin && Entry.First < J[-1].First; --J)
+            *J = J[-1];
+        *J = Entry;
+    }
+}
+
 // Sorts [Begin, End) by First in place, given that all entries agree on the bytes before
 // Index: bytes on which every entry agrees are skipped, a byte that differs splits the range
 // by permuting each entry straight into its bucket (American flag sort), and each bucket goes
 // on with the next byte. No scratch area: the list is the only memory, 32 bytes an entry.
-void RadixSortByFirst6(TRange6* Begin, TRange6* End, unsigned Index) {
+// Each counting pass counts two bytes and finds the bits where entries differ, so that a byte
+// every entry shares (the leading "2" of global unicast, the zeros of a prefix's host part)
+// costs no pass of its own, and a bucket whose entries all start alike ends at once; small
+// buckets are finished where they are met, without a call each. On 1M mixed IPv6 entries
+// (bench/engine_bench, Optimize6): 46 ms with one byte counted a pass and a call per bucket,
+// 39 ms with this.
+void RadixSortByFirst6(TRange6* Begin, TRange6* End, unsigned Index) noexcept {
     const std::size_t Count = static_cast<std::size_t>(End - Begin);
-    if (Count < ComparisonThreshold6) {
-        std::sort(Begin, End, [](const TRange6& A, const TRange6& B) { return A.First < B.First; });
-        return;
-    }
-    std::array<std::size_t, Buckets> Sizes;
-    for (;; ++Index) {
+    std::array<std::size_t, Buckets> Sizes, Next;
+    for (;;) {
         if (Index == 16) return; // every First is the same
         Sizes.fill(0);
-        for (const TRange6* P = Begin; P != End; ++P)
+        const bool Two = Index < 15;
+        const unsigned Second = Two ? Index + 1 : Index;
+        if (Two) Next.fill(0);
+        const TAddress6 Head = Begin->First;
+        std::uint64_t DiffHigh = 0, DiffLow = 0;
+        for (const TRange6* P = Begin; P != End; ++P) {
             ++Sizes[DigitOf(*P, Index)];
+            if (Two) ++Next[DigitOf(*P, Second)];
+            DiffHigh |= P->First.High ^ Head.High;
+            DiffLow |= P->First.Low ^ Head.Low;
+        }
         if (Sizes[DigitOf(*Begin, Index)] != Count) break;
+        if (Two && Next[DigitOf(*Begin, Second)] != Count) {
+            Index = Second;
+            Sizes = Next;
+            break;
+        }
+        // Neither byte splits: go straight to the first byte where some entry differs.
+        if ((DiffHigh | DiffLow) == 0) return;
+        Index = DiffHigh != 0 ? static_cast<unsigned>(std::countl_zero(DiffHigh)) / 8
+                              : 8 + static_cast<unsigned>(std::countl_zero(DiffLow)) / 8;
     }
     PermuteIntoBuckets(Begin, Sizes,
                        [Index](const TRange6& Entry) noexcept { return DigitOf(Entry, Index); });
     if (Index == 15) return;
     TRange6* Bucket = Begin;
     for (std::size_t B = 0; B < Buckets; ++B) {
-        RadixSortByFirst6(Bucket, Bucket + Sizes[B], Index + 1);
-        Bucket += Sizes[B];
+        TRange6* const BucketEnd = Bucket + Sizes[B];
+        if (Sizes[B] >= ComparisonThreshold6)
+            RadixSortByFirst6(Bucket, BucketEnd, Index + 1);
+        else if (Sizes[B] > 1)
+            InsertionSortByFirst(Bucket, BucketEnd);
+        Bucket = BucketEnd;
     }
 }
 
-void SortByFirst(TRangeList6& List) {
-    RadixSortByFirst6(List.data(), List.data() + List.size(), 0);
+// The first split of a large IPv6 list is on 12 bits, from the highest bit where entries
+// differ: 4096 buckets, whose heads still fit in cache as entries are moved into them, where a
+// byte may give as few as 16 (a list under 4096 /32 prefixes splits on 4 bits of its second
+// byte), so that a level of splitting the whole list is saved. On 1M mixed IPv6 entries
+// (bench/engine_bench, Optimize6): 41 ms with a byte, 39 ms with this.
+constexpr unsigned WideDigitBits = 12;
+constexpr std::size_t WideBuckets = std::size_t{1} << WideDigitBits;
+
+// The 64 bits of A from bit Shift up (0 the least significant of Low), Shift 0 to 127.
+inline std::uint64_t BitsFrom(const TAddress6& A, unsigned Shift) noexcept {
+    if (Shift >= 64) return A.High >> (Shift - 64);
+    if (Shift == 0) return A.Low;
+    return A.High << (64 - Shift) | A.Low >> Shift;
 }
 
-template <class TAddr> void Optimize(std::vector<TBasicRange<TAddr>>& List) {
+void WideSortByFirst6(TRange6* Begin, TRange6* End, const TRunBoth& RunBoth) {
+    const TAddress6 Head = Begin->First;
+    std::uint64_t DiffHigh = 0, DiffLow = 0;
+    for (const TRange6* P = Begin; P != End; ++P) {
+        DiffHigh |= P->First.High ^ Head.High;
+        DiffLow |= P->First.Low ^ Head.Low;
+    }
+    if ((DiffHigh | DiffLow) == 0) return; // every First is the same
+    const unsigned Top = DiffHigh != 0 ? 127 - static_cast<unsigned>(std::countl_zero(DiffHigh))
+                                       : 63 - static_cast<unsigned>(std::countl_zero(DiffLow));
+    // The digit is bits Shift to Top; all entries agree on the bits above it.
+    const unsigned Shift = Top >= WideDigitBits - 1 ? Top - (WideDigitBits - 1) : 0;
+    const auto Digit = [Shift](const TRange6& Entry) noexcept {
+        return static_cast<std::size_t>(BitsFrom(Entry.First, Shift) & (WideBuckets - 1));
+    };
+    std::array<std::size_t, WideBuckets> Sizes{};
+    for (const TRange6* P = Begin; P != End; ++P)
+        ++Sizes[Digit(*P)];
+    PermuteIntoBuckets(Begin, Sizes, Digit);
+    if (Shift == 0) return;
+    // Each bucket goes on from the byte that holds the bit below the digit: its bytes before
+    // that one lie wholly above the digit, where the bucket's entries agree.
+    const unsigned Index = (127 - (Shift - 1)) / 8;
+    const auto SortBuckets = [&Sizes, Index](TRange6* Bucket, std::size_t From,
+                                             std::size_t To) noexcept {
+        for (std::size_t B = From; B < To; ++B) {
+            TRange6* const BucketEnd = Bucket + Sizes[B];
+            if (Sizes[B] >= ComparisonThreshold6)
+                RadixSortByFirst6(Bucket, BucketEnd, Index);
+            else if (Sizes[B] > 1)
+                InsertionSortByFirst(Bucket, BucketEnd);
+            Bucket = BucketEnd;
+        }
+    };
+    if (!RunBoth) return SortBuckets(Begin, 0, WideBuckets);
+    // The buckets are independent: two tasks, each with about half of the entries.
+    std::size_t Split = 0, Before = 0;
+    const auto Half = static_cast<std::size_t>(End - Begin) / 2;
+    while (Split < WideBuckets && Before + Sizes[Split] <= Half)
+        Before += Sizes[Split++];
+    RunBoth([&] { SortBuckets(Begin, 0, Split); },
+            [&] { SortBuckets(Begin + Before, Split, WideBuckets); });
+}
+
+void SortByFirst(TRangeList6& List, const TRunBoth& RunBoth) {
+    if (List.size() < ComparisonThreshold6)
+        InsertionSortByFirst(List.data(), List.data() + List.size());
+    else if (List.size() < WideBuckets * 4)
+        RadixSortByFirst6(List.data(), List.data() + List.size(), 0);
+    else
+        WideSortByFirst6(List.data(), List.data() + List.size(), RunBoth);
+}
+
+void SortByFirst(TRangeList& List, const TRunBoth&) {
+    SortByFirst(List);
+}
+
+template <class TAddr>
+void Optimize(std::vector<TBasicRange<TAddr>>& List, const TRunBoth& RunBoth = {}) {
     if (List.size() < 2) return;
     if constexpr (std::is_same_v<TAddr, TAddress>) {
         // An ascending IPv4 list is merged in the pass that finds it ascending, where checking
@@ -247,7 +352,7 @@ template <class TAddr> void Optimize(std::vector<TBasicRange<TAddr>>& List) {
         if (IsSortedByFirstDescending(List))
             std::reverse(List.begin(), List.end());
         else
-            SortByFirst(List);
+            SortByFirst(List, RunBoth);
     }
 
     if constexpr (std::is_same_v<TAddr, TAddress>) {
@@ -294,6 +399,10 @@ void OptimizeRangeList(TRangeList& List) {
 
 void OptimizeRangeList(TRangeList6& List) {
     Optimize(List);
+}
+
+void OptimizeRangeList(TRangeList6& List, const TRunBoth& RunBoth) {
+    Optimize(List, RunBoth);
 }
 
 bool IsOptimized(const TRangeList& List) noexcept {

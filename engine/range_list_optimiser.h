@@ -3,6 +3,8 @@
 
 #include "range_types.h"
 
+#include <functional>
+
 namespace zantel {
 
 // Rewrites List (entries with First <= Last, in any order, overlaps and duplicates allowed) in
@@ -14,6 +16,18 @@ void OptimizeRangeList(TRangeList& List);
 // The same for IPv6: the result is ascending, disjoint and non-adjacent, and covers the same
 // addresses. Sorts in place (radix sort on the bytes of First), with no extra list.
 void OptimizeRangeList(TRangeList6& List);
+
+// Runs two tasks and returns once both have run, maybe at once: how a caller lends the engine
+// a second thread. Whatever First or Second throws is the caller's to pass on.
+using TRunBoth =
+    std::function<void(const std::function<void()>& First, const std::function<void()>& Second)>;
+
+// OptimizeRangeList for IPv6, with the sort of a large list (from 16384 entries) split into two
+// tasks on independent parts of it, run by RunBoth (an empty RunBoth runs them in turn). The
+// result is the same whichever runs first. On 1M mixed IPv6 entries (bench/engine_bench,
+// Optimize6TwoThreads) the calling thread's share falls from 36 to 25 ms; the wall time, 36
+// against 33 to 37 ms, on a shared machine whose second core was mostly busy.
+void OptimizeRangeList(TRangeList6& List, const TRunBoth& RunBoth);
 
 // True when List is ascending, disjoint and non-adjacent: what OptimizeRangeList produces and
 // InvertRangeList requires.

@@ -291,6 +291,11 @@ struct TPortableQuad {
                      TAddress& Address) noexcept {
         return detail::ReadPlainAddress(P, End, Address);
     }
+    // Reads an IPv6 address as detail::ReadAddress6 does.
+    static bool Read6(const unsigned char*& P, const unsigned char* End,
+                      TAddress6& Address) noexcept {
+        return detail::ReadAddress6(P, End, Address);
+    }
     // The first line break from Line on, when found cheaply; null otherwise.
     static const unsigned char* FindBreak(const unsigned char*, const unsigned char*) noexcept {
         return nullptr;
@@ -328,6 +333,7 @@ inline bool ReadPlainRest(const unsigned char*& P, const unsigned char* End, TAd
 }
 
 // The same for IPv6: "/n" (one to three digits, at most 128) or "- addr".
+template <class TQuad>
 inline bool ReadPlainRest6(const unsigned char*& P, const unsigned char* End, TAddress6 First,
                            TRange6& Entry) noexcept {
     if (SkipLineBreak(P, End)) {
@@ -344,11 +350,19 @@ inline bool ReadPlainRest6(const unsigned char*& P, const unsigned char* End, TA
         return true;
     }
     TAddress6 Last;
-    if (!SkipDash(P, End) || !detail::ReadAddress6(P, End, Last) || Last < First ||
-        !SkipLineBreak(P, End))
+    if (!SkipDash(P, End) || !TQuad::Read6(P, End, Last) || Last < First || !SkipLineBreak(P, End))
         return false;
     Entry = {First, Last};
     return true;
+}
+
+// False when the text at P cannot start an IPv6 address: no ":" among its first five
+// characters (an address opens with "::" or a group of at most four digits and its ":"). A line
+// that is no IPv4 line is most often no IPv6 line either (a list of bad lines): it then costs no
+// reading of an IPv6 address. `optimizar` on 1M bad lines (zantel-generate bad) took 134 ms of
+// CPU time with that reading tried on each, 127 ms with this (perf stat).
+inline bool MayStartAddress6(const unsigned char* P, const unsigned char* End) noexcept {
+    return End - P < 5 || P[0] == ':' || P[1] == ':' || P[2] == ':' || P[3] == ':' || P[4] == ':';
 }
 
 // The loop of ReadPlainLines over a way of reading dotted quads.
@@ -369,8 +383,8 @@ inline TPlainLines ReadPlainLinesWith(std::string_view Text, TRange* Out4, TRang
             ++Read.Entries4;
         } else if (P = Line; SkipLineBreak(P, End)) {
             // a blank line
-        } else if (P = Line; Out6 && detail::ReadAddress6(P, End, First6)) {
-            if (!ReadPlainRest6(P, End, First6, Out6[Read.Entries6])) break;
+        } else if (P = Line; Out6 && MayStartAddress6(Line, End) && TQuad::Read6(P, End, First6)) {
+            if (!ReadPlainRest6<TQuad>(P, End, First6, Out6[Read.Entries6])) break;
             ++Read.Entries6;
         } else {
             break;
@@ -418,8 +432,8 @@ inline constexpr TShuffles Shuffles{};
 // lines: 514 MB/s portable, 859 with this.
 struct TVectorQuad {
 
-    [[gnu::target("ssse3")]] static bool Read(const unsigned char*& P, const unsigned char* End,
-                                              TAddress& Address) noexcept {
+    [[gnu::target("ssse3,popcnt")]] static bool
+    Read(const unsigned char*& P, const unsigned char* End, TAddress& Address) noexcept {
         if (End - P < 16) return TPortableQuad::Read(P, End, Address);
         const __m128i Text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
         const __m128i Digits = _mm_sub_epi8(Text, _mm_set1_epi8('0'));
@@ -457,7 +471,87 @@ struct TVectorQuad {
         return true;
     }
 
-    [[gnu::target("ssse3")]] static const unsigned char*
+    // Reads an IPv6 address with the same vector instructions, deciding exactly as
+    // detail::ReadAddress6: 48 bytes are sorted at once into hexadecimal digits (with their
+    // values), ":" and ".", as bit masks; the address runs to the first byte that is neither
+    // digit nor ":", and its shape (groups of one to four digits, single ":" between them, at
+    // most one "::", eight groups or fewer with the "::") is checked on the masks, with no
+    // branch on a character. Each group's value is then four bytes of digit values, masked to
+    // its length and folded. With fewer than 48 bytes at P, or a "." where the address ends
+    // (a dotted quad), it leaves the text to the portable reading. Reading 1M mixed IPv6 lines
+    // (bench/engine_bench, ReadText6): 82 ms with the portable reading, 45 with this.
+    [[gnu::target("ssse3,popcnt")]] static bool
+    Read6(const unsigned char*& P, const unsigned char* End, TAddress6& Address) noexcept {
+        if (End - P < 48) return detail::ReadAddress6(P, End, Address);
+        alignas(16) unsigned char Values[64];
+        std::uint64_t Hex = 0, Colons = 0, Dots = 0;
+        _mm_store_si128(reinterpret_cast<__m128i*>(Values), _mm_setzero_si128());
+        for (int Part = 0; Part < 3; ++Part) {
+            const __m128i Text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + 16 * Part));
+            const __m128i Digits = _mm_sub_epi8(Text, _mm_set1_epi8('0'));
+            const __m128i IsDigit = _mm_cmpeq_epi8(_mm_min_epu8(Digits, _mm_set1_epi8(9)), Digits);
+            // Letters "a" to "f" in either case: the lower case of A to F, less "a", is 0 to 5.
+            const __m128i Letters =
+                _mm_sub_epi8(_mm_or_si128(Text, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+            const __m128i IsLetter =
+                _mm_cmpeq_epi8(_mm_min_epu8(Letters, _mm_set1_epi8(5)), Letters);
+            _mm_store_si128(
+                reinterpret_cast<__m128i*>(Values + 16 + 16 * Part),
+                _mm_or_si128(_mm_and_si128(Digits, IsDigit),
+                             _mm_and_si128(_mm_add_epi8(Letters, _mm_set1_epi8(10)), IsLetter)));
+            const int Shift = 16 * Part;
+            Hex |= static_cast<std::uint64_t>(
+                       static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(IsDigit, IsLetter))))
+                   << Shift;
+            Colons |= static_cast<std::uint64_t>(static_cast<unsigned>(
+                          _mm_movemask_epi8(_mm_cmpeq_epi8(Text, _mm_set1_epi8(':')))))
+                      << Shift;
+            Dots |= static_cast<std::uint64_t>(static_cast<unsigned>(
+                        _mm_movemask_epi8(_mm_cmpeq_epi8(Text, _mm_set1_epi8('.')))))
+                    << Shift;
+        }
+        // The address's length: at most 39 characters, "ffff:...:ffff".
+        const unsigned Length =
+            static_cast<unsigned>(__builtin_ctzll(~(Hex | Colons) | (std::uint64_t{1} << 48)));
+        if (Length > 39) return false;
+        if ((Dots >> Length) & 1) return detail::ReadAddress6(P, End, Address);
+        const std::uint64_t Inside = (std::uint64_t{1} << Length) - 1;
+        Hex &= Inside;
+        Colons &= Inside;
+        const std::uint64_t Pairs = Colons & (Colons >> 1); // a "::" starts at each bit
+        const std::uint64_t Last = std::uint64_t{1} << Length >> 1;
+        // A group of five digits; a ":::" or a second "::"; a single ":" at either end; no text.
+        if ((Hex & (Hex >> 1) & (Hex >> 2) & (Hex >> 3) & (Hex >> 4)) | (Pairs & (Pairs - 1)) |
+            (Colons & ~(Colons >> 1) & 1) | ((Colons & Last) & ~(Colons << 1)) | (Length == 0))
+            return false;
+        std::uint64_t Starts = Hex & ~(Hex << 1), Ends = Hex & ~(Hex >> 1);
+        // Groups after the "::" move up by the groups it stands for.
+        const unsigned Gap = Pairs ? static_cast<unsigned>(__builtin_ctzll(Pairs)) : 64;
+        const unsigned Count = static_cast<unsigned>(__builtin_popcountll(Starts));
+        if (Gap == 64 ? Count != 8 : Count > 7) return false;
+        const unsigned Missing = 8 - Count;
+        std::uint16_t Groups[8] = {}; // the last group first
+        for (unsigned Index = 0; Starts; ++Index) {
+            const unsigned First = static_cast<unsigned>(__builtin_ctzll(Starts));
+            const unsigned Final = static_cast<unsigned>(__builtin_ctzll(Ends));
+            Starts &= Starts - 1;
+            Ends &= Ends - 1;
+            std::uint32_t Four;
+            std::memcpy(&Four, Values + 16 + Final - 3, 4);
+            Four &= ~std::uint32_t{0} << (8 * (3 - (Final - First)));
+            // Bytes, the last digit's first: each pair of values folded into one byte.
+            const std::uint32_t Folded = __builtin_bswap32(Four);
+            const std::uint32_t Bytes = Folded | Folded >> 4;
+            Groups[7 - Index - (First > Gap ? Missing : 0)] =
+                static_cast<std::uint16_t>((Bytes & 0xFF) | ((Bytes >> 8) & 0xFF00));
+        }
+        std::memcpy(&Address.Low, Groups, 8);
+        std::memcpy(&Address.High, Groups + 4, 8);
+        P += Length;
+        return true;
+    }
+
+    [[gnu::target("ssse3,popcnt")]] static const unsigned char*
     FindBreak(const unsigned char* Line, const unsigned char* End) noexcept {
         if (End - Line < 32) return nullptr;
         const __m128i Breaks = _mm_set1_epi8('\n');
@@ -472,13 +566,13 @@ struct TVectorQuad {
 };
 
 // Flattened, so that the vector reading is inlined into the loop, where its target applies.
-[[gnu::target("ssse3"), gnu::flatten]] TPlainLines ReadPlainLinesVector(std::string_view Text,
-                                                                        TRange* Out4, TRange6* Out6,
-                                                                        std::size_t Room) noexcept {
+[[gnu::target("ssse3,popcnt"), gnu::flatten]] TPlainLines
+ReadPlainLinesVector(std::string_view Text, TRange* Out4, TRange6* Out6,
+                     std::size_t Room) noexcept {
     return ReadPlainLinesWith<TVectorQuad>(Text, Out4, Out6, Room);
 }
 
-const bool HasVectorQuad = __builtin_cpu_supports("ssse3");
+const bool HasVectorQuad = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
 #endif
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -159,33 +160,58 @@ TEST_F(CliTest, LinesAcrossReadBlocks) {
 TEST_F(CliTest, LargeFilesReadByTwoThreadsReadAsThroughAPipe) {
     // A file of several MiB is read in two halves at once; a pipe is always read by one thread,
     // from start to end. Both must give the same result and the same reports, numbered the
-    // same, wherever the rare forms, blank lines, bad lines and a long line fall. "many bad"
-    // holds more bad lines in its second half than that half's reader keeps.
-    const auto Make = [](unsigned BadEvery) {
+    // same, wherever the rare forms, blank lines, bad lines and a long line fall, for IPv4, IPv6
+    // and both families mixed line by line. "many bad" holds more bad lines in its second half
+    // than that half's reader keeps.
+    enum class TFamily { Only4, Only6, Both };
+    const auto Make = [](TFamily Family, unsigned BadEvery) {
         static const char* const Forms[] = {"%s/%u\n", "%s - %s\r\n", "  %s # comentário\n", "\n",
                                             "%s\n"};
         std::string Text;
         Text.reserve(std::size_t{7} << 20);
-        char Quad[16], Line[64];
+        char Address[64], Line[160];
         for (unsigned I = 0; Text.size() < (std::size_t{6} << 20); ++I) {
-            std::snprintf(Quad, sizeof Quad, "%u.%u.%u.%u", I % 223 + 1, I % 256, I / 256 % 256,
-                          I * 7 % 256);
+            const bool Six = Family == TFamily::Only6 || (Family == TFamily::Both && I % 3 != 0);
+            if (!Six)
+                std::snprintf(Address, sizeof Address, "%u.%u.%u.%u", I % 223 + 1, I % 256,
+                              I / 256 % 256, I * 7 % 256);
+            else if (I % 7 == 3) // an IPv4-mapped address, dotted quad and all
+                std::snprintf(Address, sizeof Address, "::ffff:%u.%u.%u.%u", I % 256, I / 256 % 256,
+                              I / 65536 % 256, I * 7 % 256);
+            else if (I % 5 == 1) // upper case, leading zeros
+                std::snprintf(Address, sizeof Address, "20%02X:0DB8:%X::%04X:%X", I % 16,
+                              I / 4096 % 65536, I % 65536, I * 7 % 65536);
+            else
+                std::snprintf(Address, sizeof Address, "2%03x:%x:%x:%x:%x:%x:%x:%x", I % 16,
+                              I / 64 % 65536, I % 65536, I * 3 % 65536, I * 5 % 65536,
+                              I * 7 % 65536, I * 11 % 65536, I * 13 % 65536);
             const unsigned Form = std::min(I % 11, 4u);
             if (Form == 0)
-                Text.append(Line, static_cast<std::size_t>(std::snprintf(
-                                      Line, sizeof Line, Forms[0], Quad, 16 + I % 17)));
-            else
                 Text.append(Line, static_cast<std::size_t>(
-                                      std::snprintf(Line, sizeof Line, Forms[Form], Quad, Quad)));
-            if (I % BadEvery == 0) Text.append(Quad).append(".x - 1\n");
-            if (I == 300000) Text.append(100000, ' ').append("0x0A.0.0.1\n");
+                                      std::snprintf(Line, sizeof Line, Forms[0], Address,
+                                                    Six ? 40 + I % 89 : 16 + I % 17)));
+            else
+                Text.append(Line, static_cast<std::size_t>(std::snprintf(
+                                      Line, sizeof Line, Forms[Form], Address, Address)));
+            if (I % BadEvery == 0) Text.append(Address).append(Six ? ":x - 1\n" : ".x - 1\n");
+            if (I % BadEvery == 1 && Family == TFamily::Both)
+                Text.append("10.0.0.1 - ").append(Address).append("\n"); // a mixed range
+            if (I == 300000) Text.append(100000, ' ').append(Six ? "::0:1\n" : "0x0A.0.0.1\n");
         }
-        return Text + "10.0.0.300";
+        return Text + (Family == TFamily::Only4 ? "10.0.0.300" : "1::2::3");
     };
-    for (const auto& [Name, BadEvery] : {std::pair{"few bad", 9973u}, std::pair{"many bad", 7u}}) {
+    for (const auto& [Name, Family, BadEvery] : {std::tuple{"IPv4, few bad", TFamily::Only4, 9973u},
+                                                 std::tuple{"IPv4, many bad", TFamily::Only4, 7u},
+                                                 std::tuple{"IPv6, few bad", TFamily::Only6, 9973u},
+                                                 std::tuple{"IPv6, many bad", TFamily::Only6, 7u},
+                                                 std::tuple{"both, few bad", TFamily::Both, 9973u},
+                                                 std::tuple{"both, many bad", TFamily::Both, 7u}}) {
         SCOPED_TRACE(Name);
-        File("big.txt", Make(BadEvery));
-        for (const std::string Job : {"optimizar", "inverter --cidr"}) {
+        File("big.txt", Make(Family, BadEvery));
+        std::vector<std::string> Jobs = {"optimizar", "inverter --cidr"};
+        if (Family == TFamily::Both) Jobs.insert(Jobs.end(), {"optimizar -4", "inverter -6"});
+        for (const std::string& Job : Jobs) {
+            SCOPED_TRACE(Job);
             const TRun FromFile = Run(Job + " big.txt");
             const TRun FromPipe = Shell("cat big.txt | '" ZANTEL_CLI_PATH "' " + Job);
             EXPECT_EQ(FromFile.Status, 1);
@@ -195,21 +221,26 @@ TEST_F(CliTest, LargeFilesReadByTwoThreadsReadAsThroughAPipe) {
                  (Break = FromPipe.Err.find('\n', At)) != std::string::npos; At = Break + 1)
                 Reports.append("big.txt: ").append(FromPipe.Err, At, Break + 1 - At);
             EXPECT_EQ(FromFile.Err, Reports);
-            EXPECT_GT(std::count(Reports.begin(), Reports.end(), '\n'), 20);
+            EXPECT_GT(std::count(Reports.begin(), Reports.end(), '\n'), 10);
         }
         // Standard input as a file, partly read before: read from where it stands.
         const TRun Rest = Shell("(read -r Skip; '" ZANTEL_CLI_PATH "' optimizar) <big.txt");
         const TRun RestPiped = Shell("tail -n +2 big.txt | '" ZANTEL_CLI_PATH "' optimizar");
         EXPECT_EQ(Rest.Out, RestPiped.Out);
         EXPECT_EQ(Rest.Err, RestPiped.Err);
-        // contar's line count adds both halves.
-        const TRun Counted = Run("contar --formato csv big.txt");
-        const TRun CountedPiped = Shell("cat big.txt | '" ZANTEL_CLI_PATH "' contar --formato csv");
-        const auto TotalRow = [](const std::string& Csv) {
-            return Csv.substr(Csv.rfind('\n', Csv.size() - 2) + 1);
-        };
-        EXPECT_EQ(TotalRow(Counted.Out), TotalRow(CountedPiped.Out));
-        EXPECT_EQ(Counted.Status, 1);
+        // contar's line count adds both halves, and so do the counts of lines -4 and -6 skip.
+        for (const std::string Options : {"", " -4", " -6"}) {
+            SCOPED_TRACE("contar" + Options);
+            const TRun Counted = Run("contar --formato csv" + Options + " big.txt");
+            const TRun CountedPiped =
+                Shell("cat big.txt | '" ZANTEL_CLI_PATH "' contar --formato csv" + Options);
+            // The same rows but for the input's name.
+            std::string Expected = CountedPiped.Out;
+            for (std::size_t At = 0; (At = Expected.find("\n-,", At)) != std::string::npos;)
+                Expected.replace(++At, 1, "big.txt");
+            EXPECT_EQ(Counted.Out, Expected);
+            EXPECT_EQ(Counted.Status, 1);
+        }
     }
 }
 

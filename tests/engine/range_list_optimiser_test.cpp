@@ -8,6 +8,7 @@
 #include <functional>
 #include <random>
 #include <set>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -377,6 +378,102 @@ TEST(MergeAscendingRun, BatchesOfAnOrderedListGiveTheOptimisedList) {
         }
         OptimizeRangeList(List);
         EXPECT_EQ(List, Expected) << "round " << Round;
+    }
+}
+
+// The IPv6 merge written plainly over a comparison sort, to hold the radix sort against.
+TRangeList6 ReferenceOptimise6(TRangeList6 List) {
+    std::sort(List.begin(), List.end(),
+              [](const TRange6& A, const TRange6& B) { return A.First < B.First; });
+    TRangeList6 Result;
+    for (const TRange6& Entry : List) {
+        if (!Result.empty() &&
+            (Result.back().Last == MaxAddress6 || Entry.First <= NextAddress(Result.back().Last)))
+            Result.back().Last = std::max(Result.back().Last, Entry.Last);
+        else
+            Result.push_back(Entry);
+    }
+    return Result;
+}
+
+TEST(OptimizeRangeList6, LargeListsSortOnEveryByteThatDiffers) {
+    // The IPv6 sort splits a large list first on 12 bits from the highest bit that differs, then
+    // skips the bytes every entry of a bucket shares and counts two bytes a pass:
+    // lists whose entries differ only in a few bytes, far apart, next to each other, at the very
+    // end of either half, or in one bit, and lists of prefix blocks (the host part all zeros),
+    // with duplicates and entries at both ends of the space.
+    std::mt19937_64 Engine(128);
+    struct TShape {
+        const char* Name;
+        std::uint64_t HighMask, LowMask; // the bits of First that vary
+    };
+    const TShape Shapes[] = {
+        {"random over the space", ~std::uint64_t{0}, ~std::uint64_t{0}},
+        {"the first and the last byte", 0xFF00000000000000u, 0xFFu},
+        {"two neighbouring bytes in the middle", 0xFFu, 0xFF00000000000000u},
+        {"/48 blocks of 2000::/3", 0x1FFFFFFFFFFF0000u, 0},
+        {"the last byte of the high half", 0xFFu, 0},
+        {"the last byte", 0, 0xFFu},
+        {"one bit in each half", 0x0000000100000000u, 0x8000000000000000u},
+        {"every other byte", 0x00FF00FF00FF00FFu, 0xFF00FF00FF00FF00u},
+        {"none: all equal", 0, 0},
+    };
+    for (const TShape& Shape : Shapes) {
+        SCOPED_TRACE(Shape.Name);
+        for (const std::size_t Size : {std::size_t{40}, std::size_t{300}, std::size_t{100000}}) {
+            TRangeList6 List(Size);
+            for (TRange6& Entry : List) {
+                const TAddress6 First{0x2001000000000000u ^ (Engine() & Shape.HighMask),
+                                      0x00000000DEAD0000u ^ (Engine() & Shape.LowMask)};
+                const TAddress6 Last =
+                    Engine() % 4 == 0 ? TAddress6{First.High, First.Low | 0xFF} : First;
+                Entry = {First, Last};
+            }
+            for (int I = 0; I < 20; ++I)
+                List.push_back(I % 2 ? TRange6{MaxAddress6, MaxAddress6}
+                                     : TRange6{MinAddress6, {0, Engine() % 64}});
+            std::shuffle(List.begin(), List.end(), Engine);
+            const TRangeList6 Expected = ReferenceOptimise6(List);
+            OptimizeRangeList(List);
+            EXPECT_EQ(List, Expected) << Size << " entries";
+        }
+    }
+}
+
+TEST(OptimizeRangeList6, SortInTwoTasksGivesTheSameList) {
+    // A large list's sort is handed over as two tasks on independent parts: run in either
+    // order or at once, they give the list of the sort in one piece. A small list makes none.
+    std::mt19937_64 Engine(2);
+    for (const std::size_t Size : {std::size_t{1000}, std::size_t{200000}}) {
+        SCOPED_TRACE(Size);
+        TRangeList6 List(Size);
+        for (TRange6& Entry : List) {
+            const TAddress6 First{0x2000000000000000u | (Engine() & 0x000FFF00FFFFFFFFu),
+                                  Engine() % 8 == 0 ? 0 : Engine()};
+            Entry = {First, {First.High, First.Low | (Engine() % 4 == 0 ? 0xFFFF : 0)}};
+        }
+        TRangeList6 Expected = List;
+        OptimizeRangeList(Expected);
+        int Calls = 0;
+        const TRunBoth Reversed = [&](const std::function<void()>& First,
+                                      const std::function<void()>& Second) {
+            ++Calls;
+            Second();
+            First();
+        };
+        const TRunBoth AtOnce = [&](const std::function<void()>& First,
+                                    const std::function<void()>& Second) {
+            ++Calls;
+            std::thread Thread(Second);
+            First();
+            Thread.join();
+        };
+        for (const TRunBoth& RunBoth : {Reversed, AtOnce, TRunBoth{}}) {
+            TRangeList6 Copy = List;
+            OptimizeRangeList(Copy, RunBoth);
+            EXPECT_EQ(Copy, Expected);
+        }
+        EXPECT_EQ(Calls, Size < 16384 ? 0 : 2);
     }
 }
 
