@@ -29,8 +29,8 @@ struct TInput {
 TInput ReadOptimised(const TInputReader& ReadInput, const std::string& FileName) {
     TInput Input;
     Input.Summary = ReadInput(FileName, Input.List4, Input.List6);
-    Input.Entries4 = Input.List4.size();
-    Input.Entries6 = Input.List6.size();
+    Input.Entries4 = Input.Summary.Entries4;
+    Input.Entries6 = Input.Summary.Entries6;
     OptimizeRangeList(Input.List4);
     OptimizeRangeList(Input.List6, RunOnTwoCores);
     return Input;

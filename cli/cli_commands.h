@@ -18,11 +18,14 @@ struct TInputSummary {
     std::uint64_t Lines = 0;        // every line, blank and comment lines included
     std::uint64_t BadLines = 0;     // lines reported as errors
     std::uint64_t SkippedLines = 0; // lines of the family -4 or -6 leaves out, not reported
+    std::uint64_t Entries4 = 0;     // IPv4 entries kept, before any were merged on the way
+    std::uint64_t Entries6 = 0;     // IPv6 entries kept
 };
 
 // Reads the input FileName ("-" is standard input), appending its IPv4 entries to List4 and its
 // IPv6 entries to List6 (those of the families the options keep) and reporting each bad line;
-// throws ECliFailure when the input cannot be read.
+// throws ECliFailure when the input cannot be read. Entries may be merged with others they
+// touch on the way (the addresses covered are the same): their number is the summary's.
 using TInputReader = std::function<TInputSummary(const std::string& FileName, TRangeList& List4,
                                                  TRangeList6& List6)>;
 

@@ -79,7 +79,9 @@ void WriteRangeLines(const TRangeList6& List, TOutputBuffer& Out) {
 }
 
 void WriteCidrLines(const TRangeList& List, TOutputBuffer& Out) {
-    WriteCidrLinesOf(List, Out);
+    // A range's blocks written by one call, with room reserved once (WritePrefixLines).
+    for (const TRange& Entry : List)
+        Out.Commit(WritePrefixLines(Entry, Out.Reserve(MaxPrefixLinesLength)));
 }
 void WriteCidrLines(const TRangeList6& List, TOutputBuffer& Out) {
     WriteCidrLinesOf(List, Out);

@@ -6,6 +6,7 @@
 #include "cli_input.h"
 #include "cli_options.h"
 #include "cli_output.h"
+#include "range_list_optimiser.h"
 #include "range_list_reader.h"
 
 #include <charconv>
@@ -61,6 +62,15 @@ void AddEntries(std::vector<TEntry>& List, const TEntry* Entries, std::size_t Co
     // time against 119 (perf stat, mean of four runs of nine; IPv4 lists the same).
     PopulatePages(List.data() + List.size(), List.data() + List.size() + Count);
     List.insert(List.end(), Entries, Entries + Count);
+    if constexpr (std::is_same_v<TEntry, TRange>) {
+        // An ascending batch of IPv4 entries is merged as it comes, the list's last entry with
+        // it: an ordered list is kept at its blocks, so the list, its pages and the optimiser's
+        // pass over it shrink (the 2M prefix lines of the 1M mixed list's CIDR form: 58.5 to
+        // 52.6 ms, peak memory 19 to 15 MB). Any other batch is kept as it is.
+        TRange* const From = List.data() + (List.size() - Count - (List.size() > Count));
+        List.resize(static_cast<std::size_t>(MergeAscendingRun(From, List.data() + List.size()) -
+                                             List.data()));
+    }
 }
 
 // An upper bound of the entries of one family a regular file of Size bytes can yield: an IPv4
@@ -262,11 +272,14 @@ TInputSummary ReadInput(const std::string& FileName, TFamilies Families, TLineRe
     const auto FlushReports = [&] { Errors.Flush(); };
     // The entries of one family, a batch at a time: skipped when the options leave the family
     // out, else kept, room being reserved at a file's first entry of the family.
-    const auto Keep = [&](auto& List, auto& Piped, bool& Reserved, TFamilies Other,
-                          const auto* Entries, std::size_t Count) {
+    const auto Keep = [&](auto& List, auto& Piped, bool& Reserved, std::uint64_t& Kept,
+                          TFamilies Other, const auto* Entries, std::size_t Count) {
         if (Families == Other) {
             Summary.SkippedLines += Count;
-        } else if (Regular) {
+            return;
+        }
+        Kept += Count;
+        if (Regular) {
             if (!Reserved) ReserveForFile(Status, List);
             Reserved = true;
             AddEntries(List, Entries, Count);
@@ -276,10 +289,12 @@ TInputSummary ReadInput(const std::string& FileName, TFamilies Families, TLineRe
         }
     };
     const auto OnEntries = [&](const TRange* Entries, std::size_t Count) {
-        Keep(Sinks.List4, Sinks.Piped4, Reserved4, TFamilies::Only6, Entries, Count);
+        Keep(Sinks.List4, Sinks.Piped4, Reserved4, Summary.Entries4, TFamilies::Only6, Entries,
+             Count);
     };
     const auto OnEntries6 = [&](const TRange6* Entries, std::size_t Count) {
-        Keep(Sinks.List6, Sinks.Piped6, Reserved6, TFamilies::Only4, Entries, Count);
+        Keep(Sinks.List6, Sinks.Piped6, Reserved6, Summary.Entries6, TFamilies::Only4, Entries,
+             Count);
     };
     const auto OnLine = [&](std::string_view Line, std::uint64_t Number) {
         TRange Entry4;

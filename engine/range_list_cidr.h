@@ -79,4 +79,12 @@ char* WritePrefixLength(unsigned Length, char* Out) noexcept;
 char* WritePrefixLine(const TPrefixBlock& Block, char* Out) noexcept;
 char* WritePrefixLine(const TPrefixBlock6& Block, char* Out) noexcept;
 
+// The most characters WritePrefixLines writes: 62 blocks (2 * 32 - 2), each of the longest line.
+inline constexpr std::size_t MaxPrefixLinesLength = 62 * MaxPrefixLineLength;
+
+// Writes the lines of the blocks ForEachPrefixBlock gives for one IPv4 range (First <= Last),
+// each as WritePrefixLine writes it, at Out (room for MaxPrefixLinesLength characters); returns
+// the end of what was written.
+char* WritePrefixLines(const TRange& Range, char* Out) noexcept;
+
 } // namespace zantel

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 namespace zantel {
@@ -145,6 +146,35 @@ void SortByFirst(TRangeList& List) {
         const std::unique_ptr<TRange[]> Scratch(new TRange[std::min(List.size(), ScratchEntries)]);
         RadixSortByFirst(List.data(), List.data() + List.size(), 24, Scratch.get());
     }
+}
+
+// Merges the ascending run at the start of [Begin, End) (not empty) in place into the blocks it
+// covers and returns their end; Stop is set to the first entry that starts below the one before
+// it, or End, and the entries from there on are left as they were. Ascending by First, the
+// running maximum of Last is the end of the block being formed, and an entry starts a new block
+// exactly when it starts more than one past it, so the only chain from entry to entry is that
+// maximum: no branch on whether an entry merges, which a list of prefix blocks decides at
+// random. An entry's First is stored in the slot past the block being formed, which holds
+// nothing yet (at most the entry itself) and becomes the next block's when the entry starts one.
+// One past an end is taken in 64 bits, so the space's last address needs no guard.
+TRange* MergeSorted(TRange* Begin, TRange* End, TRange*& Stop) noexcept {
+    TRange* Out = Begin;
+    std::uint64_t BlockLast = Begin->Last;
+    TAddress PreviousFirst = Begin->First;
+    TRange* P = Begin + 1;
+    for (; P != End; ++P) {
+        const TAddress First = P->First;
+        if (First < PreviousFirst) break;
+        PreviousFirst = First;
+        const std::uint64_t Starts = std::uint64_t{First} > BlockLast + 1;
+        Out->Last = static_cast<TAddress>(BlockLast);
+        Out[1].First = First;
+        Out += Starts;
+        BlockLast = std::max<std::uint64_t>(BlockLast, P->Last);
+    }
+    Out->Last = static_cast<TAddress>(BlockLast);
+    Stop = P;
+    return Out + 1;
 }
 
 // Below this size an IPv6 bucket is finished by a comparison sort. On a million mixed IPv6
@@ -295,6 +325,27 @@ void SortByFirst(TRangeList& List, const TRunBoth&) {
 template <class TAddr>
 void Optimize(std::vector<TBasicRange<TAddr>>& List, const TRunBoth& RunBoth = {}) {
     if (List.size() < 2) return;
+    if constexpr (std::is_same_v<TAddr, TAddress>) {
+        // An ascending IPv4 list is merged in the pass that finds it ascending, where checking
+        // the order and merging took two: the engine benchmark's Merge, 2.0 to 1.5 ms.
+        TRange* const End = List.data() + List.size();
+        // Already ascending, disjoint and non-adjacent (an ordered list the reader merged as it
+        // came) up to Begin: only read, as writing it back unchanged costs as much again
+        // (zantel-cli optimizar on 10M sorted lines: 242 to 223 ms).
+        TRange* Begin = List.data() + 1;
+        while (Begin != End && std::uint64_t{Begin->First} > std::uint64_t{Begin[-1].Last} + 1)
+            ++Begin;
+        if (Begin == End) return;
+        TRange* Stop;
+        TRange* const Merged = MergeSorted(Begin - 1, End, Stop);
+        if (Stop == End) {
+            List.resize(static_cast<std::size_t>(Merged - List.data()));
+            return;
+        }
+        // Not ascending: the slots the run at its start freed take copies of the run's last
+        // block, which change nothing covered, and the list is sorted whole.
+        std::fill(Merged, Stop, Merged[-1]);
+    }
     // A list in descending order (one written from the top down) is turned round in one pass:
     // 1M reverse-sorted mixed entries in 1.5 ms where the radix sort takes 9.
     if (!IsSortedByFirst(List)) {
@@ -304,6 +355,14 @@ void Optimize(std::vector<TBasicRange<TAddr>>& List, const TRunBoth& RunBoth = {
             SortByFirst(List, RunBoth);
     }
 
+    if constexpr (std::is_same_v<TAddr, TAddress>) {
+        // IPv4 merges without a branch per entry: the engine benchmark's Merge (a sorted list,
+        // every block of the mixed list split in two) went from 5.2 to 2.0 ms.
+        TRange* Stop;
+        List.resize(static_cast<std::size_t>(
+            MergeSorted(List.data(), List.data() + List.size(), Stop) - List.data()));
+        return;
+    }
     // Sorted by First, an entry can touch only the block formed last: it joins that block when
     // it starts no later than one past the block's end. The space's last address has no "one
     // past".
@@ -352,6 +411,14 @@ bool IsOptimized(const TRangeList& List) noexcept {
 
 bool IsOptimized(const TRangeList6& List) noexcept {
     return IsOptimizedList(List);
+}
+
+TRange* MergeAscendingRun(TRange* Begin, TRange* End) noexcept {
+    if (Begin == End) return End;
+    for (const TRange* P = Begin + 1; P != End; ++P)
+        if (P->First < P[-1].First) return End;
+    TRange* Stop;
+    return MergeSorted(Begin, End, Stop);
 }
 
 } // namespace zantel

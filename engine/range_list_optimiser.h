@@ -34,4 +34,11 @@ void OptimizeRangeList(TRangeList6& List, const TRunBoth& RunBoth);
 bool IsOptimized(const TRangeList& List) noexcept;
 bool IsOptimized(const TRangeList6& List) noexcept;
 
+// When the entries of [Begin, End) (each with First <= Last) are in ascending order of First,
+// merges in place those that overlap or touch, leaving the blocks they form in order, and returns
+// the end of those blocks; otherwise leaves the entries as they are and returns End. Either way
+// they cover the same addresses, so a reader can call it on each batch of an ordered list, the
+// list's last entry in front, and hand OptimizeRangeList a smaller list.
+TRange* MergeAscendingRun(TRange* Begin, TRange* End) noexcept;
+
 } // namespace zantel

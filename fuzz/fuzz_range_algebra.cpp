@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -185,6 +186,13 @@ template <class TAddr> void CheckCidrText(const std::vector<TBasicRange<TAddr>>&
             const char* const End = WritePrefixLine(Block, Line);
             Text.insert(Text.end(), Begin, End);
         });
+    if constexpr (std::is_same_v<TAddr, TAddress>) { // a range's blocks written by one call
+        std::vector<char> Lines;
+        char Written[MaxPrefixLinesLength];
+        for (const TRange& Range : List)
+            Lines.insert(Lines.end(), Written, WritePrefixLines(Range, Written));
+        FUZZ_CHECK(Lines == Text);
+    }
     std::vector<TBasicRange<TAddr>> Read;
     std::size_t Bad = 0;
     ReadRangeList(TTextLines(std::string_view(Text.data(), Text.size())), Read,
@@ -192,6 +200,33 @@ template <class TAddr> void CheckCidrText(const std::vector<TBasicRange<TAddr>>&
     FUZZ_CHECK(Bad == 0);
     OptimizeRangeList(Read);
     FUZZ_CHECK(Read == List);
+}
+
+// An IPv4 list cut into batches (of 1 to 4 entries, as their first entries say) and merged as
+// the CLI's reader merges them, each with the list's last entry: in ascending order it gives its
+// optimised form outright; in any order, the same once optimised.
+void CheckMergeAscendingRun(TRangeList Raw) {
+    TRangeList Expected = Raw;
+    Merge(Expected);
+    for (const bool Sorted : {false, true}) {
+        if (Sorted)
+            std::sort(Raw.begin(), Raw.end(),
+                      [](const TRange& A, const TRange& B) { return A.First < B.First; });
+        TRangeList List;
+        for (std::size_t Begin = 0; Begin < Raw.size();) {
+            const std::size_t Count =
+                std::min<std::size_t>(1 + Raw[Begin].First % 4, Raw.size() - Begin);
+            const std::size_t From = List.empty() ? 0 : List.size() - 1;
+            List.insert(List.end(), Raw.begin() + static_cast<std::ptrdiff_t>(Begin),
+                        Raw.begin() + static_cast<std::ptrdiff_t>(Begin + Count));
+            List.resize(static_cast<std::size_t>(
+                MergeAscendingRun(List.data() + From, List.data() + List.size()) - List.data()));
+            Begin += Count;
+        }
+        if (Sorted) FUZZ_CHECK(List == Expected);
+        OptimizeRangeList(List);
+        FUZZ_CHECK(List == Expected);
+    }
 }
 
 template <class TAddr> void Check(TBytes& Bytes) {
@@ -203,6 +238,7 @@ template <class TAddr> void Check(TBytes& Bytes) {
         if (Last < First) std::swap(First, Last);
         (Bytes.Take(1) % 2 ? A : B).push_back({First, Last});
     }
+    if constexpr (std::is_same_v<TAddr, TAddress>) CheckMergeAscendingRun(A);
     Optimise(A);
     Optimise(B);
 

@@ -244,6 +244,21 @@ TEST_F(CliTest, LargeFilesReadByTwoThreadsReadAsThroughAPipe) {
     }
 }
 
+TEST_F(CliTest, AnOrderedFileCountsEveryEntryItHolds) {
+    // The entries of an ordered file are merged as they are read; contar still counts each.
+    std::string Text;
+    for (unsigned I = 0; I < 20000; ++I)
+        Text += "10." + std::to_string(I / 256 % 256) + "." + std::to_string(I % 256) + ".0/24\n";
+    File("ordered.txt", Text);
+    const TRun Counted = Run("contar --formato csv ordered.txt");
+    const TRun CountedPiped = Shell("cat ordered.txt | '" ZANTEL_CLI_PATH "' contar --formato csv");
+    const auto TotalRow = [](const std::string& Csv) {
+        return Csv.substr(Csv.rfind('\n', Csv.size() - 2) + 1);
+    };
+    EXPECT_EQ(TotalRow(Counted.Out), ",ipv4,20000,0,0,20000,1,5,5120000\n");
+    EXPECT_EQ(TotalRow(Counted.Out), TotalRow(CountedPiped.Out));
+}
+
 TEST_F(CliTest, FailuresExitWithTwoAndPrintNothing) {
     File("good.txt", "10.0.0.1\n");
     fs::create_directory(Dir / "folder");

@@ -200,6 +200,41 @@ TEST(ForEachPrefixBlock, RandomRangesMatchTheReference) {
     CheckRandomRanges<TAddress6>(Random);
 }
 
+TEST(WritePrefixLines, WritesEachBlockAsWritePrefixLineDoes) {
+    const auto Reference = [](const TRange& Range) {
+        std::string Text;
+        ForEachPrefixBlock(Range, [&](const TPrefixBlock& Block) {
+            char Line[MaxPrefixLineLength];
+            Text.append(Line, WritePrefixLine(Block, Line));
+        });
+        return Text;
+    };
+    const auto Written = [](const TRange& Range) {
+        char Lines[MaxPrefixLinesLength];
+        return std::string(Lines, WritePrefixLines(Range, Lines));
+    };
+    // The ends of the space, the whole space and the longest splits.
+    const std::vector<TRange> Edges = {{0, 0},
+                                       {0, MaxAddress},
+                                       {MaxAddress, MaxAddress},
+                                       {0, MaxAddress - 1},
+                                       {1, MaxAddress},
+                                       {1, MaxAddress - 1},
+                                       {0x80000000, MaxAddress},
+                                       {0x7FFFFFFF, 0x80000000},
+                                       {5, 5},
+                                       {0x0A000000, 0x0AFFFFFF}};
+    for (const TRange& Range : Edges)
+        EXPECT_EQ(Written(Range), Reference(Range)) << Range.First << "-" << Range.Last;
+    std::mt19937 Engine(99);
+    for (int I = 0; I < 20000; ++I) {
+        const TAddress A = static_cast<TAddress>(Engine()), B = static_cast<TAddress>(Engine());
+        const TAddress Span = I % 3 == 0 ? B : B % 5000;
+        const TRange Range{A, MaxAddress - A < Span ? MaxAddress : A + Span};
+        ASSERT_EQ(Written(Range), Reference(Range)) << Range.First << "-" << Range.Last;
+    }
+}
+
 TEST(WritePrefixLine, WritesAddressSlashLength) {
     char Buffer[MaxPrefixLineLength];
     const auto Text = [&](const TPrefixBlock& Block) {

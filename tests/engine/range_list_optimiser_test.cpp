@@ -62,6 +62,16 @@ TEST(OptimizeRangeList, SortsAndMergesTouchingEntries) {
          {R("200.0.0.0", "200.0.0.0"), R("128.0.0.0", "128.0.0.0"), R("127.0.0.0", "127.0.0.0")},
          {R("127.0.0.0", "127.0.0.0"), R("128.0.0.0", "128.0.0.0"), R("200.0.0.0", "200.0.0.0")}},
         {"a chain folds into one", {{30, 40}, {0, 10}, {11, 20}, {21, 29}, {41, 41}}, {{0, 41}}},
+        {"a merged run, then a step down",
+         {{0, 10}, {5, 6}, {11, 12}, {3, 3}, {20, 20}, {14, 15}},
+         {{0, 12}, {14, 15}, {20, 20}}},
+        {"a run that merges whole, then one below it", {{5, 6}, {7, 9}, {1, 1}}, {{1, 1}, {5, 9}}},
+        {"optimised, then a run that merges, then a step down",
+         {{0, 1}, {3, 4}, {6, 6}, {7, 8}, {2, 2}},
+         {{0, 4}, {6, 8}}},
+        {"optimised all the way",
+         {{0, 1}, {3, 4}, {6, MaxAddress}},
+         {{0, 1}, {3, 4}, {6, MaxAddress}}},
         {"default example",
          {R("192.168.0.0", "192.168.255.255"), R("10.0.0.0", "10.255.255.255"),
           R("127.0.0.1", "127.0.0.1"), R("127.0.0.2", "127.0.0.2"), R("127.0.0.3", "127.0.0.3"),
@@ -305,6 +315,69 @@ TEST(OptimizeRangeList, ListsAboveTheScratchAreaSortInPlace) {
             OptimizeRangeList(List);
             EXPECT_EQ(List, Expected) << Shape.Name << ", fixed bits " << Fixed;
         }
+    }
+}
+
+TEST(MergeAscendingRun, MergesOrderedEntriesAndLeavesOthers) {
+    const OptimiseCase Cases[] = {
+        {"empty", {}, {}},
+        {"one entry", {{9, 9}}, {{9, 9}}},
+        {"adjacent and overlapping", {{0, 10}, {11, 12}, {12, 30}, {32, 32}}, {{0, 30}, {32, 32}}},
+        {"inner entries and equal starts", {{5, 100}, {5, 6}, {7, 8}, {90, 120}}, {{5, 120}}},
+        {"a long entry swallows later ones",
+         {{0, 1000}, {2, 3}, {500, 501}, {1002, 1002}},
+         {{0, 1000}, {1002, 1002}}},
+        {"the top of the space",
+         {{MaxAddress - 1, MaxAddress - 1}, {MaxAddress, MaxAddress}},
+         {{MaxAddress - 1, MaxAddress}}},
+        {"nothing wraps past the top",
+         {{0, 0}, {MaxAddress, MaxAddress}},
+         {{0, 0}, {MaxAddress, MaxAddress}}},
+        // Out of order anywhere: left as it is, even where neighbours touch.
+        {"one step down", {{0, 5}, {6, 7}, {3, 3}}, {{0, 5}, {6, 7}, {3, 3}}},
+        {"descending", {{20, 30}, {10, 19}}, {{20, 30}, {10, 19}}},
+    };
+    for (const OptimiseCase& Case : Cases) {
+        TRangeList List = Case.In;
+        List.resize(static_cast<std::size_t>(
+            MergeAscendingRun(List.data(), List.data() + List.size()) - List.data()));
+        EXPECT_EQ(List, Case.Out) << Case.Name;
+    }
+}
+
+TEST(MergeAscendingRun, BatchesOfAnOrderedListGiveTheOptimisedList) {
+    // As a reader calls it: each batch appended behind the list's last entry, then merged with
+    // it. Ordered lists shrink to their blocks; a shuffled one still optimises to the same list.
+    std::mt19937 Engine(4242);
+    const auto Random = [&] { return static_cast<TAddress>(Engine()); };
+    for (unsigned Round = 0; Round < 12; ++Round) {
+        TRangeList Source(5000);
+        for (TRange& Entry : Source) {
+            const TAddress First =
+                Round % 3 == 2 ? MaxAddress - Random() % 20000 : Random() % 20000;
+            const TAddress Length = Random() % (Round % 2 ? 3 : 60);
+            Entry = {First, MaxAddress - First < Length ? MaxAddress : First + Length};
+        }
+        if (Round < 8)
+            std::sort(Source.begin(), Source.end(),
+                      [](const TRange& A, const TRange& B) { return A.First < B.First; });
+        TRangeList List;
+        for (std::size_t Begin = 0; Begin < Source.size();) {
+            const std::size_t Count =
+                std::min<std::size_t>(1 + Random() % 700, Source.size() - Begin);
+            const std::size_t From = List.empty() ? 0 : List.size() - 1;
+            List.insert(List.end(), Source.begin() + static_cast<std::ptrdiff_t>(Begin),
+                        Source.begin() + static_cast<std::ptrdiff_t>(Begin + Count));
+            List.resize(static_cast<std::size_t>(
+                MergeAscendingRun(List.data() + From, List.data() + List.size()) - List.data()));
+            Begin += Count;
+        }
+        const TRangeList Expected = MergedByComparisonSort(Source);
+        if (Round < 8) {
+            EXPECT_EQ(List, Expected) << "round " << Round;
+        }
+        OptimizeRangeList(List);
+        EXPECT_EQ(List, Expected) << "round " << Round;
     }
 }
 
