@@ -193,11 +193,22 @@ int main(int argc, char** argv) {
     testing::ProcessEvents();
     {
         std::size_t Boxes = 0;
+        // When the driver found the box open and taking input, from the click: a box whose loop
+        // is busy (a rebuilt input box) shows blank until then.
+        std::vector<double> Answerable;
         Report("click Optimizar, one bad line", Time(Runs, [&] {
-                   Boxes +=
-                       testing::AnswerMessageBoxes([&] { testing::Click(Form1->Button2); }).size();
+                   const auto Start = TClock::now();
+                   Boxes += testing::AnswerMessageBoxes([&] { testing::Click(Form1->Button2); },
+                                                        [&](const testing::TMessageBoxSeen&) {
+                                                            Answerable.push_back(
+                                                                Seconds(TClock::now() - Start));
+                                                        })
+                                .size();
                }));
-        std::printf("  %zu error boxes\n", Boxes);
+        std::printf("  %zu error boxes, taking input after", Boxes);
+        for (const double After : Answerable)
+            std::printf(" %.3f s", After);
+        std::printf("\n");
     }
     Form1->Memo1.SetText(List);
     testing::ProcessEvents();
