@@ -36,6 +36,7 @@ int main(int Argc, char** Argv) {
     ::close(Fd);
     const double Seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
-    std::printf("%llu lines, %llu bytes, %.0f MB/s\n", Lines, Bytes, Bytes / Seconds / 1e6);
+    std::printf("%llu lines, %llu bytes, %.0f MB/s\n", Lines, Bytes,
+                static_cast<double>(Bytes) / Seconds / 1e6);
     return 0;
 }

@@ -1,9 +1,11 @@
 // The window under a long list: pastes a list into the input box, then times a click on each
 // command until its result is in the output box, as a person would wait for it.
-//   window_bench [--plain-heap] [--keep-memory] [LIST]
+//   window_bench [--plain-heap] [--keep-memory] [--runs N] [--clicks-only] [LIST]
 // LIST: a file of input lines; without it, a 1M-line mixed list is made. The window runs with
 // the program's own process settings (ui/start_up.h), less those named, to measure each:
 // --plain-heap without the heap settings, --keep-memory without memory given back when idle.
+// --runs N times each step N times (3 by default); --clicks-only times the paste, the clicks
+// and the word-wrap switch alone, for slow window systems (Wine) where a run takes minutes.
 // Without a display, run it with QT_QPA_PLATFORM=offscreen.
 #include "Unit1.h"
 #include "commands.h"
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -24,6 +27,12 @@
 #include <thread>
 #include <type_traits>
 #include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+// psapi.h needs windows.h first.
+#include <psapi.h>
+#endif
 
 namespace {
 
@@ -40,8 +49,14 @@ std::string MakeList(std::size_t Lines) {
     return Text;
 }
 
-// The process's resident memory in MiB (Linux), or -1 where it cannot be read.
+// The process's resident memory in MiB (Linux; the working set on Windows), or -1 where it
+// cannot be read.
 double ResidentMiB() {
+#ifdef _WIN32
+    PROCESS_MEMORY_COUNTERS Counters{};
+    if (!::GetProcessMemoryInfo(::GetCurrentProcess(), &Counters, sizeof Counters)) return -1;
+    return static_cast<double>(Counters.WorkingSetSize) / (1024 * 1024);
+#endif
     std::ifstream Status("/proc/self/status");
     std::string Line;
     while (std::getline(Status, Line))
@@ -96,6 +111,8 @@ void Report(const char* What, TFigures Figures) {
 int main(int argc, char** argv) {
     bool PlainHeap = false;
     bool KeepMemory = false;
+    bool ClicksOnly = false;
+    int Runs = 3;
     const char* ListFile = nullptr;
     for (int Index = 1; Index < argc; ++Index) {
         const std::string Argument = argv[Index];
@@ -103,7 +120,14 @@ int main(int argc, char** argv) {
             PlainHeap = true;
         else if (Argument == "--keep-memory")
             KeepMemory = true;
-        else
+        else if (Argument == "--clicks-only")
+            ClicksOnly = true;
+        else if (Argument == "--runs" && Index + 1 < argc && std::atoi(argv[Index + 1]) > 0)
+            Runs = std::atoi(argv[++Index]);
+        else if (Argument == "--runs") {
+            std::fprintf(stderr, "window_bench: --runs needs a count of at least 1\n");
+            return 2;
+        } else
             ListFile = argv[Index];
     }
     std::string List;
@@ -133,13 +157,12 @@ int main(int argc, char** argv) {
     SettleIdle();
     const double StartMiB = ResidentMiB();
 
-    constexpr int Runs = 3;
     Report("paste the list into Memo1", Time(Runs, [&] {
                Form1->Memo1.SetText(List);
                testing::ProcessEvents();
            }));
     std::printf("  %zu input lines\n", Form1->Memo1.LineCount());
-    Report("read Memo1's text", Time(Runs, [&] { (void)Form1->Memo1.Text(); }));
+    if (!ClicksOnly) Report("read Memo1's text", Time(Runs, [&] { (void)Form1->Memo1.Text(); }));
 
     struct TCommand {
         const char* Name;
@@ -170,11 +193,22 @@ int main(int argc, char** argv) {
     testing::ProcessEvents();
     {
         std::size_t Boxes = 0;
+        // When the driver found the box open and taking input, from the click: a box whose loop
+        // is busy (a rebuilt input box) shows blank until then.
+        std::vector<double> Answerable;
         Report("click Optimizar, one bad line", Time(Runs, [&] {
-                   Boxes +=
-                       testing::AnswerMessageBoxes([&] { testing::Click(Form1->Button2); }).size();
+                   const auto Start = TClock::now();
+                   Boxes += testing::AnswerMessageBoxes([&] { testing::Click(Form1->Button2); },
+                                                        [&](const testing::TMessageBoxSeen&) {
+                                                            Answerable.push_back(
+                                                                Seconds(TClock::now() - Start));
+                                                        })
+                                .size();
                }));
-        std::printf("  %zu error boxes\n", Boxes);
+        std::printf("  %zu error boxes, taking input after", Boxes);
+        for (const double After : Answerable)
+            std::printf(" %.3f s", After);
+        std::printf("\n");
     }
     Form1->Memo1.SetText(List);
     testing::ProcessEvents();
@@ -184,6 +218,7 @@ int main(int argc, char** argv) {
                Form1->Memo1.SetWordWrap(true);
                testing::ProcessEvents();
            }));
+    if (ClicksOnly) return 0;
     // What each idle moment costs once a command's memory has been given back.
     SettleIdle();
     Report("give back, nothing left", Time(Runs, [] { GiveBackFreeMemory(); }));
