@@ -20,7 +20,6 @@
 #include <fcntl.h>
 #include <mutex>
 #include <optional>
-#include <sched.h>
 #include <string_view>
 #include <sys/stat.h>
 #include <system_error>
@@ -974,16 +973,6 @@ std::vector<std::uint64_t> RecordParts(const TExplained& Lines, std::size_t Part
     return Bounds;
 }
 
-// True when the process may run on more than one core.
-bool SecondCoreFree() noexcept {
-#ifdef __linux__
-    cpu_set_t Cpus;
-    return ::sched_getaffinity(0, sizeof Cpus, &Cpus) == 0 && CPU_COUNT(&Cpus) >= 2;
-#else
-    return std::thread::hardware_concurrency() >= 2;
-#endif
-}
-
 // Writes every record to Out in input order, formatted by two threads: the parts
 // (RecordParts) alternate between this thread, which formats the even ones straight into Out,
 // and a second one, which formats the odd ones, each into one of two buffers of its own,
@@ -1161,7 +1150,7 @@ void WriteCleaned(int Fd, const std::vector<TRecord>& Changes, bool Remove, TOut
 void FindCovers(TExplained& Lines) {
     std::thread Six;
     std::exception_ptr SixFailure;
-    if (!Lines.V4.Entries.empty() && !Lines.V6.Entries.empty() && SecondCoreFree()) {
+    if (!Lines.V4.Entries.empty() && !Lines.V6.Entries.empty() && HasTwoCores()) {
         try {
             Six = std::thread([&] {
                 try {
@@ -1238,7 +1227,7 @@ TExitStatus RunExplain(const TExplainRequest& Request, TOutputBuffer& Out) {
         const std::vector<std::uint64_t> Bounds =
             RecordParts(Lines, Request.Format == TReportFormat::Json ? 4096 : 8192);
         TRecordCounts Counts;
-        if (Bounds.size() < 3 || !SecondCoreFree() ||
+        if (Bounds.size() < 3 || !HasTwoCores() ||
             !WriteRecordsInTwo(Lines, Reserved, Bounds, Request.Format, Writer, Out, Counts))
             WriteRecords(Lines, Reserved, 0, EndOrder, Writer, Counts);
         Writer.End(Counts.Needed, Counts.Redundant);
