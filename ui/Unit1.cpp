@@ -55,16 +55,11 @@ void TForm1::Button1Click() {
     RunInvert(*this);
 }
 
-std::string TForm1::BeginInput() {
-    // Lines as typed, not as wrapped on screen. The error boxes are modal, so nothing can edit
-    // the box while its text is being read.
-    Memo1.SetWordWrap(false);
-    return Memo1.Text();
-}
-
 void TForm1::ReadInput(const std::function<void(std::string_view Lines)>& Read) {
-    // Straight from the box a piece at a time, with no copy of its whole text.
-    Memo1.SetWordWrap(false); // as BeginInput does
+    // Lines as typed, not as wrapped on screen, straight from the box a piece at a time, with no
+    // copy of its whole text. The error boxes are modal, so nothing can edit the box while its
+    // text is being read.
+    Memo1.SetWordWrap(false);
     Memo1.ReadText(Read);
 }
 
@@ -78,10 +73,6 @@ void TForm1::ShowError(const std::string& Text) {
 
 void TForm1::ClearOutput() {
     Memo2.Clear();
-}
-
-void TForm1::AppendOutput(std::string_view Lines) {
-    Memo2.AppendLines(Lines);
 }
 
 void TForm1::AppendOutputRanges(const TRangeList& List) {

@@ -22,12 +22,10 @@ public:
     ~TForm1() override;
 
 private:
-    std::string BeginInput() override;
     void ReadInput(const std::function<void(std::string_view Lines)>& Read) override;
     void EndInput() noexcept override;
     void ShowError(const std::string& Text) override;
     void ClearOutput() override;
-    void AppendOutput(std::string_view Lines) override;
     void AppendOutputRanges(const TRangeList& List) override;
 };
 

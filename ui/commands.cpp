@@ -68,10 +68,6 @@ std::size_t WriteRangeLines(const TRangeList& List, std::size_t& Next, char* Out
     return static_cast<std::size_t>(Out - Start);
 }
 
-void TCommandWindow::AppendOutputRanges(const TRangeList& List) {
-    AppendOutput(FormatRangeLines(List));
-}
-
 void RunOptimize(TCommandWindow& Window) {
     RunCommand(Window, [](TRangeList& List) { OptimizeRangeList(List); });
 }

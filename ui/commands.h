@@ -16,25 +16,17 @@ class TCommandWindow {
 public:
     virtual ~TCommandWindow() = default;
 
-    // Starts reading the input box: its text, lines as typed. The box stays as it is until
-    // EndInput, which follows every BeginInput or ReadInput, also one that throws.
-    virtual std::string BeginInput() = 0;
-    // BeginInput with the text handed to Read a piece of whole lines at a time: each piece but
-    // the last ends in a line break, and the pieces joined are the text. By default one piece,
-    // the text BeginInput gives.
-    virtual void ReadInput(const std::function<void(std::string_view Lines)>& Read) {
-        Read(BeginInput());
-    }
+    // Reads the input box: its text, lines as typed, handed to Read a piece of whole lines at a
+    // time: each piece but the last ends in a line break, and the pieces joined are the text. The
+    // box stays as it is until EndInput, which follows every ReadInput, also one that throws.
+    virtual void ReadInput(const std::function<void(std::string_view Lines)>& Read) = 0;
     virtual void EndInput() noexcept = 0;
     // Shows the error box with Text and returns once the user has dismissed it.
     virtual void ShowError(const std::string& Text) = 0;
     virtual void ClearOutput() = 0;
-    // Appends output lines, each ending in a line break, in one go.
-    virtual void AppendOutput(std::string_view Lines) = 0;
-    // Appends the output lines of List (FormatRangeLines) in one go. By default through
-    // AppendOutput; a window may write them into its box a piece at a time (WriteRangeLines),
-    // with no text of the whole result.
-    virtual void AppendOutputRanges(const TRangeList& List);
+    // Appends the output lines of List (FormatRangeLines) in one go; a window may write them into
+    // its box a piece at a time (WriteRangeLines), with no text of the whole result.
+    virtual void AppendOutputRanges(const TRangeList& List) = 0;
 };
 
 // The error boxes' texts.

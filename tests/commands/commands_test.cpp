@@ -24,10 +24,10 @@ public:
     // or its output box's growth would fail.
     std::string OutOfMemoryAt;
 
-    std::string BeginInput() override {
+    void ReadInput(const std::function<void(std::string_view Lines)>& Read) override {
         Events.push_back("begin");
         if (OutOfMemoryAt == "begin") throw std::bad_alloc();
-        return Input;
+        Read(Input);
     }
     void EndInput() noexcept override { Events.push_back("end"); }
     void ShowError(const std::string& Text) override {
@@ -39,7 +39,8 @@ public:
         Events.push_back("clear");
         Output.clear();
     }
-    void AppendOutput(std::string_view Lines) override {
+    void AppendOutputRanges(const TRangeList& List) override {
+        const std::string Lines = FormatRangeLines(List);
         Events.push_back("append");
         if (OutOfMemoryAt == "append") {
             Output += Lines.substr(0, Lines.size() / 2); // a part went in before it failed
