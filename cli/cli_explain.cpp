@@ -3,6 +3,7 @@
 #include "address_text.h"
 #include "cli_formats.h"
 #include "cli_input.h"
+#include "cli_parts.h"
 #include "range_list_count.h"
 #include "range_list_cover.h"
 #include "range_list_reader.h"
@@ -11,14 +12,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
-#include <mutex>
 #include <optional>
 #include <string_view>
 #include <sys/stat.h>
@@ -508,28 +506,6 @@ const char* StateName(const TRecord& Record) {
     return "erro";
 }
 
-// A part of the report written apart from the output, in a buffer that grows to hold it, with
-// TOutputBuffer's calls for writing.
-class TPartText {
-public:
-    char* Reserve(std::size_t Size) {
-        if (Text.size() - Used < Size) Text.resize(std::max(Text.size() * 2, Used + Size));
-        return Text.data() + Used;
-    }
-    void Commit(char* End) noexcept { Used = static_cast<std::size_t>(End - Text.data()); }
-    void Append(std::string_view Piece) {
-        std::memcpy(Reserve(Piece.size()), Piece.data(), Piece.size());
-        Used += Piece.size();
-    }
-    std::string_view View() const noexcept { return {Text.data(), Used}; }
-    void ReserveTotal(std::size_t Size) { Text.resize(std::max(Text.size(), Size)); }
-    void Clear() noexcept { Used = 0; }
-
-private:
-    std::vector<char> Text;
-    std::size_t Used = 0;
-};
-
 // Writes records to a TOutputBuffer or a TPartText. AtStart: no record has been written
 // before this writer's first (json separates the records).
 template <class TOut> class TReportWriter {
@@ -973,123 +949,38 @@ std::vector<std::uint64_t> RecordParts(const TExplained& Lines, std::size_t Part
     return Bounds;
 }
 
-// Writes every record to Out in input order, formatted by two threads: the parts
-// (RecordParts) alternate between this thread, which formats the even ones straight into Out,
-// and a second one, which formats the odd ones, each into one of two buffers of its own,
-// copied to Out here in turn. The output never waits long for the second thread, which may be
-// held up by other work on the machine: an odd part it has not begun is formatted here, and so
-// is one it is still at after about the time a part takes here (its copy is then dropped). On
-// 1M mixed lines, this thread's share took 20 ms where one thread took 30 for all. Returns
-// false, having written nothing, when no thread could be started.
-bool WriteRecordsInTwo(const TExplained& Lines, const TReservedTests& Reserved,
-                       const std::vector<std::uint64_t>& Bounds, TReportFormat Format,
-                       TReportWriter<TOutputBuffer>& Writer, TOutputBuffer& Out,
-                       TRecordCounts& Counts) {
-    using TClock = std::chrono::steady_clock;
-    const std::size_t Parts = Bounds.size() - 1;
-    enum class TState : unsigned char { Free, Second, Done, Here };
-    struct TBuffer {
-        TPartText Text;
-        TRecordCounts Counts;
-        bool Busy = false;
-    };
-    struct TShared {
-        std::mutex Mutex;
-        std::condition_variable Changed;
-        std::vector<TState> States;        // each part's
-        std::vector<unsigned char> Holder; // the buffer that holds a part Done
-        TBuffer Buffers[2];
-        std::size_t HereAt = 0; // the part this thread is at
-        bool Stop = false;
-    } Shared;
-    Shared.States.assign(Parts, TState::Free);
-    Shared.Holder.assign(Parts, 0);
-    // Taken here, from the memory the cover has just given back, rather than from the second
-    // thread's own pool as they grow: the peak memory stays that of the cover.
-    for (TBuffer& Buffer : Shared.Buffers)
-        Buffer.Text.ReserveTotal(std::size_t{1} << 20);
+// The report's records as parts of WriteParts: part I holds those whose place's Order() is in
+// [Bounds[I], Bounds[I + 1]) (RecordParts). On 1M mixed lines, with a second core, this
+// thread's share took 20 ms where one thread took 30 for all.
+class TRecordPartWriter final : public TPartWriter {
+public:
+    TRecordPartWriter(const TExplained& ALines, const std::vector<std::uint64_t>& ABounds,
+                      TReportFormat AFormat, TReportWriter<TOutputBuffer>& AWriter,
+                      TRecordCounts& ACounts)
+        : Lines(ALines), Bounds(ABounds), Format(AFormat), Writer(AWriter), Counts(ACounts) {}
 
-    const auto Second = [&] {
-        std::unique_lock Lock(Shared.Mutex);
-        try {
-            for (std::size_t Part = 1;; Part += 2) {
-                Shared.Changed.wait(Lock, [&] {
-                    return Shared.Stop || !Shared.Buffers[0].Busy || !Shared.Buffers[1].Busy;
-                });
-                // The first odd part past the output that is still free.
-                Part = std::max(Part, Shared.HereAt + 1) | 1;
-                while (Part < Parts && Shared.States[Part] != TState::Free)
-                    Part += 2;
-                if (Shared.Stop || Part >= Parts) return;
-                const unsigned char Which = Shared.Buffers[0].Busy ? 1 : 0;
-                TBuffer& Buffer = Shared.Buffers[Which];
-                Buffer.Busy = true;
-                Shared.States[Part] = TState::Second;
-                Lock.unlock();
-                Buffer.Text.Clear();
-                Buffer.Counts = {};
-                TReportWriter<TPartText> PartWriter(Lines, Format, Buffer.Text, false);
-                WriteRecords(Lines, Reserved, Bounds[Part], Bounds[Part + 1], PartWriter,
-                             Buffer.Counts);
-                Lock.lock();
-                if (Shared.States[Part] == TState::Second) {
-                    Shared.States[Part] = TState::Done;
-                    Shared.Holder[Part] = Which;
-                } else {
-                    Buffer.Busy = false; // written here meanwhile
-                }
-                Shared.Changed.notify_all();
-            }
-        } catch (...) {
-            // Out of memory: this thread stops, and what it was at is written here.
-        }
-    };
-    std::thread Thread;
-    try {
-        Thread = std::thread(Second);
-    } catch (const std::system_error&) {
-        return false;
-    }
-    // Whatever way this ends, the second thread is stopped and waited for.
-    struct TJoin {
-        TShared& Shared;
-        std::thread& Thread;
-        ~TJoin() {
-            {
-                const std::lock_guard Lock(Shared.Mutex);
-                Shared.Stop = true;
-            }
-            Shared.Changed.notify_all();
-            Thread.join();
-        }
-    } Join{Shared, Thread};
-    TClock::duration PartTime = std::chrono::microseconds(100);
-    for (std::size_t Part = 0; Part < Parts; ++Part) {
-        std::unique_lock Lock(Shared.Mutex);
-        Shared.HereAt = Part;
-        if (Shared.States[Part] == TState::Second)
-            Shared.Changed.wait_for(Lock, PartTime,
-                                    [&] { return Shared.States[Part] != TState::Second; });
-        if (Shared.States[Part] == TState::Done) {
-            TBuffer& Buffer = Shared.Buffers[Shared.Holder[Part]];
-            Lock.unlock();
-            Out.Append(Buffer.Text.View());
-            Counts.Needed += Buffer.Counts.Needed;
-            Counts.Redundant += Buffer.Counts.Redundant;
-            Lock.lock();
-            Buffer.Busy = false;
-            Shared.Changed.notify_all();
-            continue;
-        }
-        Shared.States[Part] = TState::Here;
-        Lock.unlock();
-        const TClock::time_point Start = TClock::now();
+    void WriteHere(std::size_t Part, TOutputBuffer&) override {
         WriteRecords(Lines, Reserved, Bounds[Part], Bounds[Part + 1], Writer, Counts);
-        PartTime =
-            std::max<TClock::duration>(TClock::now() - Start, std::chrono::microseconds(100));
     }
-    return true;
-}
+    void WriteApart(std::size_t Part, TPartText& Text, unsigned Slot) override {
+        SlotCounts[Slot] = {};
+        TReportWriter<TPartText> PartWriter(Lines, Format, Text, false);
+        WriteRecords(Lines, Reserved, Bounds[Part], Bounds[Part + 1], PartWriter, SlotCounts[Slot]);
+    }
+    void Taken(unsigned Slot) override {
+        Counts.Needed += SlotCounts[Slot].Needed;
+        Counts.Redundant += SlotCounts[Slot].Redundant;
+    }
+
+private:
+    const TExplained& Lines;
+    const std::vector<std::uint64_t>& Bounds;
+    TReportFormat Format;
+    TReportWriter<TOutputBuffer>& Writer;
+    TRecordCounts& Counts;
+    const TReservedTests Reserved;
+    TRecordCounts SlotCounts[2];
+};
 
 // Copies the input at Fd to Out line by line, each line as it was, line break included, but
 // for the lines of Records that can go: commented out with their reason, or dropped.
@@ -1221,15 +1112,13 @@ TExitStatus RunExplain(const TExplainRequest& Request, TOutputBuffer& Out) {
     } else {
         TReportWriter<TOutputBuffer> Writer(Lines, Request.Format, Out);
         Writer.Begin();
-        const TReservedTests Reserved;
         // Parts of under 1 MiB of text for IPv4 (75 bytes a record in text, 84 in csv, 202 in
         // json on 1M mixed lines), so that the second thread's buffers do not grow.
         const std::vector<std::uint64_t> Bounds =
             RecordParts(Lines, Request.Format == TReportFormat::Json ? 4096 : 8192);
         TRecordCounts Counts;
-        if (Bounds.size() < 3 || !HasTwoCores() ||
-            !WriteRecordsInTwo(Lines, Reserved, Bounds, Request.Format, Writer, Out, Counts))
-            WriteRecords(Lines, Reserved, 0, EndOrder, Writer, Counts);
+        TRecordPartWriter Parts(Lines, Bounds, Request.Format, Writer, Counts);
+        WriteParts(Bounds.size() - 1, Parts, {std::size_t{1} << 20, true}, Out);
         Writer.End(Counts.Needed, Counts.Redundant);
     }
     return Lines.Bad.empty() ? TExitStatus::Success : TExitStatus::BadLines;

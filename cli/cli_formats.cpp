@@ -2,12 +2,14 @@
 
 #include "address_text.h"
 #include "cli_failure.h"
+#include "cli_parts.h"
 #include "range_list_cidr.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
+#include <span>
 #include <string_view>
 
 namespace zantel::cli {
@@ -137,10 +139,10 @@ void WriteNftSet(const std::vector<TBasicRange<TAddr>>& List, const std::string&
 }
 
 // Writes the records of one list in a format of one record per range (Csv, Json), after
-// Written records: returns the records written in all.
-template <class TAddr>
-std::size_t WriteRecords(const std::vector<TBasicRange<TAddr>>& List, TOutputFormat Format,
-                         std::size_t Written, TOutputBuffer& Out) {
+// Written records.
+template <class TAddr, class TOut>
+void WriteRecords(std::span<const TBasicRange<TAddr>> List, TOutputFormat Format,
+                  std::size_t Written, TOut& Out) {
     for (const TBasicRange<TAddr>& Range : List) {
         char* P = Out.Reserve(RecordRoom);
         if (Format == TOutputFormat::Csv) {
@@ -154,8 +156,91 @@ std::size_t WriteRecords(const std::vector<TBasicRange<TAddr>>& List, TOutputFor
         Out.Commit(P);
         ++Written;
     }
-    return Written;
 }
+
+// The records of a result's two lists, the IPv4 list's then the IPv6 list's, in a format of one
+// or more lines per range (Ranges, Cidr, Csv, Json), as parts of WriteParts: part I holds the
+// entries from Bounds[I] to Bounds[I + 1], counted across both lists.
+class TListPartWriter final : public TPartWriter {
+    // Results of fewer entries are written by this thread alone; on 64k entries or more, the
+    // second thread ... (measured below).
+    static constexpr std::size_t TwoThreadEntries = std::size_t{1} << 16;
+    // The text of a part, at most: about 16k IPv4 ranges.
+    static constexpr std::size_t PartBytes = std::size_t{1} << 19;
+
+public:
+    TListPartWriter(const TRangeList& AList4, const TRangeList6& AList6, TOutputFormat AFormat)
+        : List4(AList4), List6(AList6), Format(AFormat) {
+        const std::size_t Total = List4.size() + List6.size();
+        Bounds.push_back(0);
+        if (Total >= TwoThreadEntries) {
+            AddBounds(0, List4.size(), PartEntries<TAddress>());
+            AddBounds(List4.size(), Total, PartEntries<TAddress6>());
+        }
+        if (Bounds.back() != Total) Bounds.push_back(Total);
+    }
+
+    std::size_t Parts() const noexcept { return Bounds.size() - 1; }
+    void WriteHere(std::size_t Part, TOutputBuffer& Out) override { Write(Part, Out); }
+    void WriteApart(std::size_t Part, TPartText& Text, unsigned) override { Write(Part, Text); }
+
+    // The second thread's buffers: each a part's text or more, so that none needs to grow.
+    static constexpr TPartBuffers Buffers{PartBytes + 4 * MaxPrefixLinesLength, false};
+
+private:
+    // The entries of a part in Format: as many as PartBytes holds at the longest record of a
+    // range (Cidr: of a range of four blocks; a typical list has about two, and a part with
+    // more than its buffer holds is written by this thread).
+    template <class TAddr> std::size_t PartEntries() const noexcept {
+        constexpr bool Is4 = TAddressSpace<TAddr>::Bits == 32;
+        switch (Format) {
+        case TOutputFormat::Cidr:
+            return PartBytes / (4 * MaxPrefixLineLengthOf<TAddr>);
+        case TOutputFormat::Csv:
+            return PartBytes / (Is4 ? 64 : 128);
+        case TOutputFormat::Json:
+            return PartBytes / (Is4 ? 96 : 192);
+        default:
+            return PartBytes / MaxRangeLineLengthOf<TAddr>;
+        }
+    }
+
+    void AddBounds(std::size_t Begin, std::size_t End, std::size_t Step) {
+        for (std::size_t Bound = Begin + Step; Bound < End; Bound += Step)
+            Bounds.push_back(Bound);
+        if (End > Begin) Bounds.push_back(End);
+    }
+
+    template <class TOut> void Write(std::size_t Part, TOut& Out) const {
+        const std::size_t Begin = Bounds[Part], End = Bounds[Part + 1], Size4 = List4.size();
+        if (Begin < Size4)
+            WriteSlice(std::span(List4).subspan(Begin, std::min(End, Size4) - Begin), Begin, Out);
+        if (End > Size4) {
+            const std::size_t Begin6 = std::max(Begin, Size4) - Size4;
+            WriteSlice(std::span(List6).subspan(Begin6, End - Size4 - Begin6), Size4 + Begin6, Out);
+        }
+    }
+
+    // Writes Slice, whose first entry is the Before-th record of the whole result.
+    template <class TAddr, class TOut>
+    void WriteSlice(std::span<const TBasicRange<TAddr>> Slice, std::size_t Before,
+                    TOut& Out) const {
+        switch (Format) {
+        case TOutputFormat::Cidr:
+            return WriteCidrLines(Slice, Out);
+        case TOutputFormat::Csv:
+        case TOutputFormat::Json:
+            return WriteRecords(Slice, Format, Before, Out);
+        default:
+            return WriteRangeLines(Slice, Out);
+        }
+    }
+
+    const TRangeList& List4;
+    const TRangeList6& List6;
+    TOutputFormat Format;
+    std::vector<std::size_t> Bounds;
+};
 
 // Writes one side-marked difference in address order; returns the records written in all.
 template <class TAddr>
@@ -297,36 +382,27 @@ std::string CsvField(std::string_view Text) {
 void WriteRangeLists(const TRangeList& List4, const TRangeList6& List6, TOutputFormat Format,
                      const TSetNames& Sets, TOutputBuffer& Out) {
     switch (Format) {
-    case TOutputFormat::Text: // explicar's report only: the options refuse it elsewhere
-    case TOutputFormat::Ranges:
-        WriteRangeLines(List4, Out);
-        WriteRangeLines(List6, Out);
-        break;
-    case TOutputFormat::Cidr:
-        WriteCidrLines(List4, Out);
-        WriteCidrLines(List6, Out);
-        break;
     case TOutputFormat::Ipset:
         if (Sets.Has4) WriteIpset(List4, Sets.Name4, Out);
         if (Sets.Has6) WriteIpset(List6, Sets.Name6, Out);
-        break;
+        return;
     case TOutputFormat::Nft:
         Out.Append("add table inet zantel\n");
         if (Sets.Has4) WriteNftSet(List4, Sets.Name4, Out);
         if (Sets.Has6) WriteNftSet(List6, Sets.Name6, Out);
-        break;
+        return;
     case TOutputFormat::Csv:
         Out.Append("first,last,prefix\n");
-        WriteRecords(List6, Format, WriteRecords(List4, Format, 0, Out), Out);
         break;
-    case TOutputFormat::Json: {
+    case TOutputFormat::Json:
         Out.Append("[");
-        const std::size_t Written =
-            WriteRecords(List6, Format, WriteRecords(List4, Format, 0, Out), Out);
-        Out.Append(Written == 0 ? "]\n" : "\n]\n");
+        break;
+    default: // Text (explicar's report only: the options refuse it elsewhere), Ranges, Cidr
         break;
     }
-    }
+    TListPartWriter Parts(List4, List6, Format);
+    WriteParts(Parts.Parts(), Parts, TListPartWriter::Buffers, Out);
+    if (Format == TOutputFormat::Json) Out.Append(List4.empty() && List6.empty() ? "]\n" : "\n]\n");
 }
 
 void WriteDifference(const TRangeDifference& Difference4, const TRangeDifference6& Difference6,

@@ -1,13 +1,9 @@
 #include "cli_output.h"
 
-#include "address_text.h"
-#include "range_list_cidr.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
-#include <vector>
 
 namespace zantel::cli {
 
@@ -51,40 +47,6 @@ void TOutputBuffer::Write(const char* P, std::size_t Left) {
         P += Written;
         Left -= static_cast<std::size_t>(Written);
     }
-}
-
-namespace {
-
-template <class TAddr>
-void WriteRangeLinesOf(const std::vector<TBasicRange<TAddr>>& List, TOutputBuffer& Out) {
-    for (const TBasicRange<TAddr>& Entry : List)
-        Out.Commit(WriteRangeLine(Entry, Out.Reserve(MaxRangeLineLengthOf<TAddr>)));
-}
-
-template <class TAddr>
-void WriteCidrLinesOf(const std::vector<TBasicRange<TAddr>>& List, TOutputBuffer& Out) {
-    for (const TBasicRange<TAddr>& Entry : List)
-        ForEachPrefixBlock(Entry, [&](const TBasicPrefixBlock<TAddr>& Block) {
-            Out.Commit(WritePrefixLine(Block, Out.Reserve(MaxPrefixLineLengthOf<TAddr>)));
-        });
-}
-
-} // namespace
-
-void WriteRangeLines(const TRangeList& List, TOutputBuffer& Out) {
-    WriteRangeLinesOf(List, Out);
-}
-void WriteRangeLines(const TRangeList6& List, TOutputBuffer& Out) {
-    WriteRangeLinesOf(List, Out);
-}
-
-void WriteCidrLines(const TRangeList& List, TOutputBuffer& Out) {
-    // A range's blocks written by one call, with room reserved once (WritePrefixLines).
-    for (const TRange& Entry : List)
-        Out.Commit(WritePrefixLines(Entry, Out.Reserve(MaxPrefixLinesLength)));
-}
-void WriteCidrLines(const TRangeList6& List, TOutputBuffer& Out) {
-    WriteCidrLinesOf(List, Out);
 }
 
 } // namespace zantel::cli

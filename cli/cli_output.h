@@ -1,10 +1,13 @@
 // Buffered output to a file descriptor, and the writing of range lists as text.
 #pragma once
 
+#include "address_text.h"
+#include "range_list_cidr.h"
 #include "range_types.h"
 
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <string_view>
 
 namespace zantel::cli {
@@ -42,13 +45,28 @@ private:
     std::unique_ptr<char[]> Buffer;
 };
 
-// Appends one "a.b.c.d - e.f.g.h" line per entry (the RFC 5952 texts for IPv6), in list order.
-void WriteRangeLines(const TRangeList& List, TOutputBuffer& Out);
-void WriteRangeLines(const TRangeList6& List, TOutputBuffer& Out);
+// Appends, to Out (a TOutputBuffer or a TPartText), one "a.b.c.d - e.f.g.h" line per entry (the
+// RFC 5952 texts for IPv6), in list order.
+template <class TAddr, class TOut>
+void WriteRangeLines(std::span<const TBasicRange<TAddr>> List, TOut& Out) {
+    for (const TBasicRange<TAddr>& Entry : List)
+        Out.Commit(WriteRangeLine(Entry, Out.Reserve(MaxRangeLineLengthOf<TAddr>)));
+}
 
-// Appends, for each entry, the fewest prefix blocks that cover exactly it, ascending, one
-// "a.b.c.d/n" line each (a single address is "/32", "/128" for IPv6).
-void WriteCidrLines(const TRangeList& List, TOutputBuffer& Out);
-void WriteCidrLines(const TRangeList6& List, TOutputBuffer& Out);
+// Appends, to Out, for each entry, the fewest prefix blocks that cover exactly it, ascending,
+// one "a.b.c.d/n" line each (a single address is "/32", "/128" for IPv6).
+template <class TAddr, class TOut>
+void WriteCidrLines(std::span<const TBasicRange<TAddr>> List, TOut& Out) {
+    if constexpr (TAddressSpace<TAddr>::Bits == 32) {
+        // A range's blocks written by one call, with room reserved once (WritePrefixLines).
+        for (const TRange& Entry : List)
+            Out.Commit(WritePrefixLines(Entry, Out.Reserve(MaxPrefixLinesLength)));
+    } else {
+        for (const TBasicRange<TAddr>& Entry : List)
+            ForEachPrefixBlock(Entry, [&](const TBasicPrefixBlock<TAddr>& Block) {
+                Out.Commit(WritePrefixLine(Block, Out.Reserve(MaxPrefixLineLengthOf<TAddr>)));
+            });
+    }
+}
 
 } // namespace zantel::cli
