@@ -162,21 +162,25 @@ void WriteRecords(std::span<const TBasicRange<TAddr>> List, TOutputFormat Format
 // or more lines per range (Ranges, Cidr, Csv, Json), as parts of WriteParts: part I holds the
 // entries from Bounds[I] to Bounds[I + 1], counted across both lists.
 class TListPartWriter final : public TPartWriter {
-    // Results of fewer entries are written by this thread alone; on 64k entries or more, the
-    // second thread ... (measured below).
-    static constexpr std::size_t TwoThreadEntries = std::size_t{1} << 16;
-    // The text of a part, at most: about 16k IPv4 ranges.
+    // The text of a part, at most: 15,420 IPv4 ranges. Parts of 128 or 256 KiB gave less: on
+    // 1M mixed lines, 10.1 and 8.8 ms for the cidr text where these take 6.9 (10.4 on one
+    // thread).
     static constexpr std::size_t PartBytes = std::size_t{1} << 19;
+    // A result of fewer parts is written by this thread alone: the second thread's start and
+    // the first writing of its buffers take about 0.3 ms, more than it gains on a smaller text
+    // (260k mixed lines: 1.23 ms for the ranges on one thread, 1.32 on two; 520k: cidr 5.6 ms
+    // on one, 4.2 on two; 1M: ranges 4.3 and 3.6, cidr 10.4 and 6.9; 10M: ranges 29 and 21,
+    // cidr 65 and 50).
+    static constexpr std::size_t TwoThreadParts = 32;
 
 public:
     TListPartWriter(const TRangeList& AList4, const TRangeList6& AList6, TOutputFormat AFormat)
         : List4(AList4), List6(AList6), Format(AFormat) {
         const std::size_t Total = List4.size() + List6.size();
         Bounds.push_back(0);
-        if (Total >= TwoThreadEntries) {
-            AddBounds(0, List4.size(), PartEntries<TAddress>());
-            AddBounds(List4.size(), Total, PartEntries<TAddress6>());
-        }
+        AddBounds(0, List4.size(), PartEntries<TAddress>());
+        AddBounds(List4.size(), Total, PartEntries<TAddress6>());
+        if (Bounds.size() - 1 < TwoThreadParts) Bounds.resize(1);
         if (Bounds.back() != Total) Bounds.push_back(Total);
     }
 

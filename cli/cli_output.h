@@ -28,7 +28,8 @@ public:
     }
     // Marks the characters written at Reserve's pointer up to End as used.
     void Commit(char* End) noexcept { Used = static_cast<std::size_t>(End - Buffer.get()); }
-    // Appends Text (any length; one of at least the capacity goes out at once, uncopied).
+    // Appends Text (any length; one of at least a quarter of the capacity goes out at once,
+    // after what is held, uncopied).
     void Append(std::string_view Text);
     // Writes out everything held; returns false when this or an earlier write failed.
     bool Flush();

@@ -3,12 +3,14 @@
 #include "cli_input.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace zantel::cli {
 
@@ -18,41 +20,89 @@ void TPartText::Append(std::string_view Piece) {
 }
 
 void TPartText::Allocate(std::size_t Size, bool AGrows) {
-    Text.resize(std::max(Text.size(), Size));
+    if (Size > Capacity) {
+        Text.reset(new char[Size]);
+        Capacity = Size;
+        Used = 0;
+    }
     Grows = AGrows;
 }
 
 void TPartText::Grow(std::size_t Size) {
     if (!Grows) throw TPartTextFull{};
-    Text.resize(std::max(Text.size() * 2, Used + Size));
+    const std::size_t Larger = std::max(Capacity * 2, Used + Size);
+    std::unique_ptr<char[]> Moved(new char[Larger]);
+    if (Used > 0) std::memcpy(Moved.get(), Text.get(), Used);
+    Text = std::move(Moved);
+    Capacity = Larger;
 }
 
 namespace {
+
+using TClock = std::chrono::steady_clock;
+
+enum class TState : unsigned char { Free, Second, Done, Here };
+
+struct TBuffer {
+    TPartText Text;
+    bool Busy = false;
+};
+
+// What the two threads share, under Mutex; Changes counts the changes, for a wait that spins.
+struct TShared {
+    std::mutex Mutex;
+    std::condition_variable Changed;
+    std::atomic<unsigned> Changes{0};
+    std::vector<TState> States;        // each part's
+    std::vector<unsigned char> Holder; // the buffer that holds a part Done
+    TBuffer Buffers[2];
+    std::size_t HereAt = 0; // the part the first thread is at
+    bool Stop = false;
+
+    // After a change, with Mutex held.
+    void Notify() {
+        Changes.fetch_add(1, std::memory_order_release);
+        Changed.notify_all();
+    }
+};
+
+// Waits, with Lock held, until Ready() or until Until, whichever comes first, by spinning
+// rather than sleeping: a thread that sleeps while the other writes may be woken late, left
+// waiting for the busy core (on the 1M mixed lines' ranges, the second thread slept 3.5 ms
+// with a buffer free and formatted 4 of the 31 odd parts; spinning, it formats each odd part
+// it reaches in time). Returns Ready().
+template <class TReady>
+bool Spin(TShared& Shared, std::unique_lock<std::mutex>& Lock, TClock::time_point Until,
+          TReady&& Ready) {
+    while (!Ready()) {
+        const unsigned Seen = Shared.Changes.load(std::memory_order_relaxed);
+        Lock.unlock();
+        bool Late = false;
+        while (Shared.Changes.load(std::memory_order_acquire) == Seen && !Late) {
+            std::this_thread::yield();
+            Late = TClock::now() >= Until;
+        }
+        Lock.lock();
+        if (Late) return Ready();
+    }
+    return true;
+}
 
 void WriteAllHere(std::size_t Parts, TPartWriter& Writer, TOutputBuffer& Out) {
     for (std::size_t Part = 0; Part < Parts; ++Part)
         Writer.WriteHere(Part, Out);
 }
 
+// The time a part took, at least 100 us.
+TClock::duration PartTime(TClock::time_point Start) {
+    return std::max<TClock::duration>(TClock::now() - Start, std::chrono::microseconds(100));
+}
+
 } // namespace
 
 void WriteParts(std::size_t Parts, TPartWriter& Writer, TPartBuffers Buffers, TOutputBuffer& Out) {
     if (Parts < 2 || !HasTwoCores()) return WriteAllHere(Parts, Writer, Out);
-    using TClock = std::chrono::steady_clock;
-    enum class TState : unsigned char { Free, Second, Done, Here };
-    struct TBuffer {
-        TPartText Text;
-        bool Busy = false;
-    };
-    struct TShared {
-        std::mutex Mutex;
-        std::condition_variable Changed;
-        std::vector<TState> States;        // each part's
-        std::vector<unsigned char> Holder; // the buffer that holds a part Done
-        TBuffer Buffers[2];
-        std::size_t HereAt = 0; // the part this thread is at
-        bool Stop = false;
-    } Shared;
+    TShared Shared;
     Shared.States.assign(Parts, TState::Free);
     Shared.Holder.assign(Parts, 0);
     for (TBuffer& Buffer : Shared.Buffers)
@@ -61,10 +111,16 @@ void WriteParts(std::size_t Parts, TPartWriter& Writer, TPartBuffers Buffers, TO
     const auto Second = [&] {
         std::unique_lock Lock(Shared.Mutex);
         try {
+            TClock::duration Took = std::chrono::microseconds(100); // by its last part
             for (std::size_t Part = 1;; Part += 2) {
-                Shared.Changed.wait(Lock, [&] {
+                // A buffer is given back once the first thread has written a part of its own
+                // and copied out the one the buffer holds: a wait of about a part's time, spun
+                // for twice that before sleeping.
+                const auto Ready = [&] {
                     return Shared.Stop || !Shared.Buffers[0].Busy || !Shared.Buffers[1].Busy;
-                });
+                };
+                if (!Spin(Shared, Lock, TClock::now() + 2 * Took, Ready))
+                    Shared.Changed.wait(Lock, Ready);
                 // The first odd part past the output that is still free.
                 Part = std::max(Part, Shared.HereAt + 1) | 1;
                 while (Part < Parts && Shared.States[Part] != TState::Free)
@@ -77,11 +133,13 @@ void WriteParts(std::size_t Parts, TPartWriter& Writer, TPartBuffers Buffers, TO
                 Lock.unlock();
                 Buffer.Text.Clear();
                 bool Whole = true;
+                const TClock::time_point Start = TClock::now();
                 try {
                     Writer.WriteApart(Part, Buffer.Text, Which);
                 } catch (const TPartTextFull&) {
                     Whole = false;
                 }
+                Took = PartTime(Start);
                 Lock.lock();
                 if (Whole && Shared.States[Part] == TState::Second) {
                     Shared.States[Part] = TState::Done;
@@ -91,7 +149,7 @@ void WriteParts(std::size_t Parts, TPartWriter& Writer, TPartBuffers Buffers, TO
                     if (Shared.States[Part] == TState::Second) Shared.States[Part] = TState::Here;
                     Buffer.Busy = false;
                 }
-                Shared.Changed.notify_all();
+                Shared.Notify();
             }
         } catch (...) {
             // Out of memory: this thread stops, and what it was at is written here.
@@ -111,18 +169,18 @@ void WriteParts(std::size_t Parts, TPartWriter& Writer, TPartBuffers Buffers, TO
             {
                 const std::lock_guard Lock(Shared.Mutex);
                 Shared.Stop = true;
+                Shared.Notify();
             }
-            Shared.Changed.notify_all();
             Thread.join();
         }
     } Join{Shared, Thread};
-    TClock::duration PartTime = std::chrono::microseconds(100);
+    TClock::duration Took = std::chrono::microseconds(100); // by this thread's last part
     for (std::size_t Part = 0; Part < Parts; ++Part) {
         std::unique_lock Lock(Shared.Mutex);
         Shared.HereAt = Part;
         if (Shared.States[Part] == TState::Second)
-            Shared.Changed.wait_for(Lock, PartTime,
-                                    [&] { return Shared.States[Part] != TState::Second; });
+            Spin(Shared, Lock, TClock::now() + Took,
+                 [&] { return Shared.States[Part] != TState::Second; });
         if (Shared.States[Part] == TState::Done) {
             const unsigned char Which = Shared.Holder[Part];
             TBuffer& Buffer = Shared.Buffers[Which];
@@ -131,15 +189,14 @@ void WriteParts(std::size_t Parts, TPartWriter& Writer, TPartBuffers Buffers, TO
             Writer.Taken(Which);
             Lock.lock();
             Buffer.Busy = false;
-            Shared.Changed.notify_all();
+            Shared.Notify();
             continue;
         }
         Shared.States[Part] = TState::Here;
         Lock.unlock();
         const TClock::time_point Start = TClock::now();
         Writer.WriteHere(Part, Out);
-        PartTime =
-            std::max<TClock::duration>(TClock::now() - Start, std::chrono::microseconds(100));
+        Took = PartTime(Start);
     }
 }
 

@@ -5,8 +5,8 @@
 #include "cli_output.h"
 
 #include <cstddef>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 namespace zantel::cli {
 
@@ -16,21 +16,23 @@ namespace zantel::cli {
 class TPartText {
 public:
     char* Reserve(std::size_t Size) {
-        if (Text.size() - Used < Size) Grow(Size);
-        return Text.data() + Used;
+        if (Capacity - Used < Size) Grow(Size);
+        return Text.get() + Used;
     }
-    void Commit(char* End) noexcept { Used = static_cast<std::size_t>(End - Text.data()); }
+    void Commit(char* End) noexcept { Used = static_cast<std::size_t>(End - Text.get()); }
     void Append(std::string_view Piece);
-    std::string_view View() const noexcept { return {Text.data(), Used}; }
+    std::string_view View() const noexcept { return {Text.get(), Used}; }
     void Clear() noexcept { Used = 0; }
 
-    // Takes room for Size characters at once; past them, the text grows only when Grows.
+    // Takes room for Size characters at once (its pages taken by the system only as they are
+    // written); past them, the text grows only when Grows.
     void Allocate(std::size_t Size, bool Grows);
 
 private:
     void Grow(std::size_t Size);
 
-    std::vector<char> Text;
+    std::unique_ptr<char[]> Text;
+    std::size_t Capacity = 0;
     std::size_t Used = 0;
     bool Grows = true;
 };

@@ -353,6 +353,34 @@ TEST_F(CliTest, OutputFileIsReplacedOnlyWhenComplete) {
     EXPECT_EQ(Run("optimizar -o - list.txt").Out, "10.0.0.1 - 10.0.0.2\n");
 }
 
+// A result large enough to be written in parts by two threads fails as one written by one: on a
+// full device with the device's message and nothing else; when standard output's reader goes
+// away, ended by SIGPIPE once the reader has taken the start of the text, unchanged.
+TEST_F(CliTest, WriteFailuresOfALargeResult) {
+    std::string Text;
+    for (unsigned I = 0; I < 600000; ++I) // 600,000 single addresses, none adjacent
+        Text += "10." + std::to_string(I >> 14) + "." + std::to_string(I >> 6 & 255) + "." +
+                std::to_string((I & 63) * 4) + "\n";
+    File("big.txt", Text);
+    for (const std::string Job : {"optimizar", "optimizar --cidr"}) {
+        SCOPED_TRACE(Job);
+        TRun Result = Run(Job + " big.txt >/dev/full");
+        EXPECT_EQ(Result.Status, 2);
+        EXPECT_EQ(Result.Err, "zantel-cli: saída padrão: sem espaço no disco\n");
+        Result = Run(Job + " -o /dev/full big.txt");
+        EXPECT_EQ(Result.Status, 2);
+        EXPECT_EQ(Result.Err, "zantel-cli: /dev/full: sem espaço no disco\n");
+
+        const std::string Whole = Run(Job + " big.txt").Out;
+        ASSERT_GT(Whole.size(), std::size_t{2} << 20);
+        Result =
+            Shell("('" ZANTEL_CLI_PATH "' " + Job + " big.txt; echo $? >.status) | head -c 300000");
+        EXPECT_TRUE(Result.Out == Whole.substr(0, 300000));
+        EXPECT_EQ(Result.Err, "");
+        EXPECT_EQ(ReadFile(Dir / ".status"), std::to_string(128 + SIGPIPE) + "\n");
+    }
+}
+
 // Reports that cannot be written (standard error full, or its reader gone) lose nothing of the
 // result, which is written whole; the status says that reports were lost.
 TEST_F(CliTest, LostReportsKeepTheResultAndSayItInTheStatus) {

@@ -135,6 +135,35 @@ TEST_F(Explain, CleanedListKeepsEveryOtherByteAndOptimisesTheSame) {
     }
 }
 
+// A report of many parts (8192 records each) is formatted by two threads when the process has
+// two cores, and by one when pinned to a single core (taskset): the same text in each format,
+// records in input order across both families and bad lines, and the same counts at its end.
+TEST_F(Explain, LargeReportReadsTheSameWrittenByOneThreadOrTwo) {
+    std::string Text;
+    for (unsigned I = 0; I < 60000; ++I) {
+        const std::string Net = "10." + std::to_string(I >> 8) + "." + std::to_string(I & 255);
+        Text += Net + ".0/24\n";
+        if (I % 5 == 0) Text += Net + ".7\n"; // redundant
+        if (I % 3 == 0) Text += "2001:db8:" + std::to_string(I % 9000) + "::/48\n";
+        if (I % 997 == 0) Text += "mau\n";
+    }
+    File("big.txt", Text);
+    for (const std::string Options : {"", " --formato csv", " --formato json"}) {
+        SCOPED_TRACE(Options);
+        const TRun Two = Run("explicar big.txt" + Options);
+        const TRun One = Shell("taskset -c 0 '" ZANTEL_CLI_PATH "' explicar big.txt" + Options);
+        EXPECT_EQ(Two.Status, 1);
+        EXPECT_EQ(One.Status, 1);
+        EXPECT_TRUE(Two.Out == One.Out);
+        EXPECT_EQ(Two.Err, One.Err);
+        EXPECT_GT(Two.Out.size(), std::size_t{4} << 20);
+    }
+    const TRun Report = Run("explicar big.txt");
+    EXPECT_NE(Report.Out.find("linhas: 92061; com erro: 61; úteis: 63000; redundantes: 29000;"),
+              std::string::npos)
+        << Report.Out.substr(Report.Out.rfind("linhas:"));
+}
+
 TEST_F(Explain, UsageErrors) {
     File("a.txt", "10.0.0.0/8\n");
     const std::string Hint = "; veja zantel-cli --help\n";

@@ -209,6 +209,58 @@ TEST_F(Families, OutputFormats) {
     });
 }
 
+// A result of about half a million ranges is written in parts by two threads when the process has
+// two cores, and by one when pinned to a single core (taskset): byte for byte the same text, to
+// standard output and to a file, in every format written in parts, both families. Each of its
+// first 12,000 ranges is 30 CIDR blocks, more text than the second thread's buffer holds for a
+// part, which is then written by the first thread.
+TEST_F(Families, LargeResultsReadTheSameWrittenByOneThreadOrTwo) {
+    std::string Text;
+    char Line[128];
+    const auto Add = [&](int Length) { Text.append(Line, static_cast<std::size_t>(Length)); };
+    const auto Dotted = [](std::uint32_t A) {
+        return std::to_string(A >> 24) + "." + std::to_string(A >> 16 & 255) + "." +
+               std::to_string(A >> 8 & 255) + "." + std::to_string(A & 255);
+    };
+    for (std::uint32_t I = 0; I < 60000; ++I) // IPv6 first: the output puts IPv4 first
+        Add(std::snprintf(Line, sizeof Line, "2001:db8:%x::%x - 2001:db8:%x::%x\n", I, I % 9 + 1, I,
+                          I % 9 + 1 + I * 3 % 1000));
+    for (std::uint32_t I = 0; I < 400000; ++I) {
+        const std::uint32_t First = 0x40000000u + I * 16 + I % 5;
+        Text += Dotted(First) + " - " + Dotted(First + I % 7) + "\n";
+    }
+    for (std::uint32_t I = 0; I < 12000; ++I)
+        Text += Dotted(I * 65536 + 1) + " - " + Dotted(I * 65536 + 65534) + "\n";
+    File("big.txt", Text);
+    const std::string Cli = "'" ZANTEL_CLI_PATH "' ";
+    for (const std::string Job : {"optimizar", "optimizar --cidr", "optimizar --formato csv",
+                                  "optimizar --formato json", "inverter --cidr", "inverter"}) {
+        SCOPED_TRACE(Job);
+        const TRun Two = Run(Job + " big.txt");
+        const TRun One = Shell("taskset -c 0 " + Cli + Job + " big.txt");
+        EXPECT_EQ(Two.Status, 0);
+        EXPECT_EQ(One.Status, 0);
+        EXPECT_EQ(Two.Err, "");
+        EXPECT_TRUE(Two.Out == One.Out)
+            << "first difference at byte "
+            << std::mismatch(Two.Out.begin(), Two.Out.end(), One.Out.begin(), One.Out.end()).first -
+                   Two.Out.begin();
+        EXPECT_EQ(Run(Job + " -o out.txt big.txt").Status, 0);
+        EXPECT_TRUE(ReadTextFile(Dir / "out.txt") == One.Out);
+    }
+    // The texts compared are the whole result: every range, IPv4 first.
+    const TRun Ranges = Run("optimizar big.txt");
+    EXPECT_EQ(std::count(Ranges.Out.begin(), Ranges.Out.end(), '\n'), 472000);
+    EXPECT_EQ(Ranges.Out.rfind("0.0.0.1 - 0.0.255.254\n0.1.0.1 - 0.1.255.254\n", 0), 0u);
+    EXPECT_NE(Ranges.Out.find("\n64.0.0.0 - 64.0.0.0\n64.0.0.17 - 64.0.0.18\n"), std::string::npos);
+    EXPECT_NE(Ranges.Out.find("\n64.97.167.244 - 64.97.167.249\n2001:db8::1 - 2001:db8::1\n"
+                              "2001:db8:1::2 - 2001:db8:1::5\n"),
+              std::string::npos);
+    const TRun Blocks = Run("optimizar --cidr big.txt");
+    EXPECT_EQ(Blocks.Out.rfind("0.0.0.1/32\n0.0.0.2/31\n0.0.0.4/30\n", 0), 0u);
+    EXPECT_GT(std::count(Blocks.Out.begin(), Blocks.Out.end(), '\n'), 12000 * 30);
+}
+
 TEST_F(Families, UsageErrors) {
     const std::pair<std::string, std::string> Cases[] = {
         {"optimizar -4 -6 both.txt", "-4 e -6"},
