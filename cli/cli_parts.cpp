@@ -15,24 +15,26 @@
 namespace zantel::cli {
 
 void TPartText::Append(std::string_view Piece) {
-    std::memcpy(Reserve(Piece.size()), Piece.data(), Piece.size());
-    Used += Piece.size();
+    char* const At = Reserve(Piece.size());
+    std::memcpy(At, Piece.data(), Piece.size());
+    Commit(At + Piece.size());
 }
 
 void TPartText::Allocate(std::size_t Size, bool AGrows) {
     if (Size > Capacity) {
         Text.reset(new char[Size]);
         Capacity = Size;
-        Used = 0;
+        Clear();
     }
     Grows = AGrows;
 }
 
 void TPartText::Grow(std::size_t Size) {
     if (!Grows) throw TPartTextFull{};
-    const std::size_t Larger = std::max(Capacity * 2, Used + Size);
+    const std::size_t Kept = this->Size();
+    const std::size_t Larger = std::max(Capacity * 2, Kept + Size);
     std::unique_ptr<char[]> Moved(new char[Larger]);
-    if (Used > 0) std::memcpy(Moved.get(), Text.get(), Used);
+    if (Kept > 0) std::memcpy(Moved.get(), Text.get(), Kept);
     Text = std::move(Moved);
     Capacity = Larger;
 }
@@ -54,7 +56,7 @@ struct TShared {
     std::condition_variable Changed;
     std::atomic<unsigned> Changes{0};
     std::vector<TState> States;        // each part's
-    std::vector<unsigned char> Holder; // the buffer that holds a part Done
+    std::vector<unsigned char> Holder; // the buffer of a part at the second thread or Done
     TBuffer Buffers[2];
     std::size_t HereAt = 0; // the part the first thread is at
     bool Stop = false;
@@ -93,6 +95,10 @@ void WriteAllHere(std::size_t Parts, TPartWriter& Writer, TOutputBuffer& Out) {
         Writer.WriteHere(Part, Out);
 }
 
+// How long a part's text may stop growing before the thread writing it is taken as held up:
+// far longer than a record takes, far shorter than the time slice of another process.
+constexpr std::chrono::microseconds Patience{50};
+
 // The time a part took, at least 100 us.
 TClock::duration PartTime(TClock::time_point Start) {
     return std::max<TClock::duration>(TClock::now() - Start, std::chrono::microseconds(100));
@@ -116,20 +122,24 @@ void WriteParts(std::size_t Parts, TPartWriter& Writer, TPartBuffers Buffers, TO
                 // A buffer is given back once the first thread has written a part of its own
                 // and copied out the one the buffer holds: a wait of about a part's time, spun
                 // for twice that before sleeping.
+                // With no part left it ends at once, rather than sleep until it is stopped
+                // and keep the first thread waiting for it to wake.
                 const auto Ready = [&] {
-                    return Shared.Stop || !Shared.Buffers[0].Busy || !Shared.Buffers[1].Busy;
+                    // The first odd part past the output that is still free.
+                    Part = std::max(Part, Shared.HereAt + 1) | 1;
+                    while (Part < Parts && Shared.States[Part] != TState::Free)
+                        Part += 2;
+                    return Shared.Stop || Part >= Parts || !Shared.Buffers[0].Busy ||
+                           !Shared.Buffers[1].Busy;
                 };
                 if (!Spin(Shared, Lock, TClock::now() + 2 * Took, Ready))
                     Shared.Changed.wait(Lock, Ready);
-                // The first odd part past the output that is still free.
-                Part = std::max(Part, Shared.HereAt + 1) | 1;
-                while (Part < Parts && Shared.States[Part] != TState::Free)
-                    Part += 2;
                 if (Shared.Stop || Part >= Parts) return;
                 const unsigned char Which = Shared.Buffers[0].Busy ? 1 : 0;
                 TBuffer& Buffer = Shared.Buffers[Which];
                 Buffer.Busy = true;
                 Shared.States[Part] = TState::Second;
+                Shared.Holder[Part] = Which;
                 Lock.unlock();
                 Buffer.Text.Clear();
                 bool Whole = true;
@@ -143,7 +153,6 @@ void WriteParts(std::size_t Parts, TPartWriter& Writer, TPartBuffers Buffers, TO
                 Lock.lock();
                 if (Whole && Shared.States[Part] == TState::Second) {
                     Shared.States[Part] = TState::Done;
-                    Shared.Holder[Part] = Which;
                 } else {
                     // Written here meanwhile, or to be: too long for the buffer.
                     if (Shared.States[Part] == TState::Second) Shared.States[Part] = TState::Here;
@@ -174,13 +183,21 @@ void WriteParts(std::size_t Parts, TPartWriter& Writer, TPartBuffers Buffers, TO
             Thread.join();
         }
     } Join{Shared, Thread};
-    TClock::duration Took = std::chrono::microseconds(100); // by this thread's last part
     for (std::size_t Part = 0; Part < Parts; ++Part) {
         std::unique_lock Lock(Shared.Mutex);
         Shared.HereAt = Part;
-        if (Shared.States[Part] == TState::Second)
-            Spin(Shared, Lock, TClock::now() + Took,
-                 [&] { return Shared.States[Part] != TState::Second; });
+        // A part the second thread is at is waited for as long as its text grows: one that
+        // stops growing for Patience is held up (the second core taken by other work) and
+        // is written here. Waiting up to the time a part took here instead lost as much as
+        // it gained when other processes shared the cores (the ranges of 10M mixed lines:
+        // 28.6 ms where one thread took 26.2).
+        if (Shared.States[Part] == TState::Second) {
+            const TPartText& Text = Shared.Buffers[Shared.Holder[Part]].Text;
+            const auto NotThere = [&] { return Shared.States[Part] != TState::Second; };
+            for (std::size_t Seen = Text.Size();
+                 !Spin(Shared, Lock, TClock::now() + Patience, NotThere) && Text.Size() != Seen;)
+                Seen = Text.Size();
+        }
         if (Shared.States[Part] == TState::Done) {
             const unsigned char Which = Shared.Holder[Part];
             TBuffer& Buffer = Shared.Buffers[Which];
@@ -194,9 +211,7 @@ void WriteParts(std::size_t Parts, TPartWriter& Writer, TPartBuffers Buffers, TO
         }
         Shared.States[Part] = TState::Here;
         Lock.unlock();
-        const TClock::time_point Start = TClock::now();
         Writer.WriteHere(Part, Out);
-        Took = PartTime(Start);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "cli_output.h"
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <string_view>
@@ -16,13 +17,18 @@ namespace zantel::cli {
 class TPartText {
 public:
     char* Reserve(std::size_t Size) {
-        if (Capacity - Used < Size) Grow(Size);
-        return Text.get() + Used;
+        const std::size_t At = Used.load(std::memory_order_relaxed);
+        if (Capacity - At < Size) Grow(Size);
+        return Text.get() + At;
     }
-    void Commit(char* End) noexcept { Used = static_cast<std::size_t>(End - Text.get()); }
+    void Commit(char* End) noexcept {
+        Used.store(static_cast<std::size_t>(End - Text.get()), std::memory_order_relaxed);
+    }
     void Append(std::string_view Piece);
-    std::string_view View() const noexcept { return {Text.get(), Used}; }
-    void Clear() noexcept { Used = 0; }
+    std::string_view View() const noexcept { return {Text.get(), Size()}; }
+    void Clear() noexcept { Used.store(0, std::memory_order_relaxed); }
+    // The characters written so far; another thread may read it to see the text grow.
+    std::size_t Size() const noexcept { return Used.load(std::memory_order_relaxed); }
 
     // Takes room for Size characters at once (its pages taken by the system only as they are
     // written); past them, the text grows only when Grows.
@@ -33,7 +39,7 @@ private:
 
     std::unique_ptr<char[]> Text;
     std::size_t Capacity = 0;
-    std::size_t Used = 0;
+    std::atomic<std::size_t> Used{0};
     bool Grows = true;
 };
 
