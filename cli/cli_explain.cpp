@@ -951,7 +951,7 @@ std::vector<std::uint64_t> RecordParts(const TExplained& Lines, std::size_t Part
 
 // The report's records as parts of WriteParts: part I holds those whose place's Order() is in
 // [Bounds[I], Bounds[I + 1]) (RecordParts). On 1M mixed lines, with a second core, this
-// thread's share took 20 ms where one thread took 30 for all.
+// thread's share took 17 ms where one thread took 29 for all.
 class TRecordPartWriter final : public TPartWriter {
 public:
     TRecordPartWriter(const TExplained& ALines, const std::vector<std::uint64_t>& ABounds,

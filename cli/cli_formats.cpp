@@ -166,11 +166,11 @@ class TListPartWriter final : public TPartWriter {
     // 1M mixed lines, 10.1 and 8.8 ms for the cidr text where these take 6.9 (10.4 on one
     // thread).
     static constexpr std::size_t PartBytes = std::size_t{1} << 19;
-    // A result of fewer parts is written by this thread alone: the second thread's start and
-    // the first writing of its buffers take about 0.3 ms, more than it gains on a smaller text
-    // (260k mixed lines: 1.23 ms for the ranges on one thread, 1.32 on two; 520k: cidr 5.6 ms
-    // on one, 4.2 on two; 1M: ranges 4.3 and 3.6, cidr 10.4 and 6.9; 10M: ranges 29 and 21,
-    // cidr 65 and 50).
+    // A result of fewer parts (about 490k IPv4 ranges, 220k in cidr) is written by this thread
+    // alone: the second thread's start and the first writing of its buffers take about 0.2 ms,
+    // more than it gains on a smaller text. Times of the text, this thread alone and then two
+    // (mixed lines): 260k lines, ranges 1.22 and 1.31 ms, cidr 2.96 and 2.82; 520k, ranges 2.29
+    // and 2.35; 1M, ranges 4.2 and 3.2, cidr 10.2 and 6.0; 10M, ranges 25 and 15, cidr 65 and 36.
     static constexpr std::size_t TwoThreadParts = 32;
 
 public:

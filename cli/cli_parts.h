@@ -71,10 +71,10 @@ struct TPartBuffers {
 
 // Writes parts 0 to Parts - 1 to Out, in order. With two parts or more and a second core, they
 // alternate between this thread, which writes the even ones straight to Out, and a second one,
-// which writes the odd ones, each into one of its two buffers, copied to Out here in turn. The
+// which writes the odd ones, each into one of its two buffers, handed to Out here in turn. The
 // output never waits long for the second thread, which may be held up by other work on the
-// machine: an odd part it has not begun is written here, and so is one it is still at after
-// about the time a part takes here (its copy is then dropped), or one its buffer cannot hold.
+// machine: an odd part it has not begun is written here, and so is one whose text has stopped
+// growing there (its copy is then dropped), or one its buffer cannot hold.
 // Without a second core or a thread to be had, every part is written here.
 void WriteParts(std::size_t Parts, TPartWriter& Writer, TPartBuffers Buffers, TOutputBuffer& Out);
 
