@@ -318,8 +318,39 @@ void SortByFirst(TRangeList6& List, const TRunBoth& RunBoth) {
         WideSortByFirst6(List.data(), List.data() + List.size(), RunBoth);
 }
 
-void SortByFirst(TRangeList& List, const TRunBoth&) {
-    SortByFirst(List);
+// A large IPv4 list is split once on the highest byte where its entries differ, and its
+// buckets, independent of each other, are sorted as two tasks of about half the entries each,
+// each with a scratch area of its own. On 1M mixed entries (bench/engine_bench,
+// OptimizeTwoThreads) the calling thread's share falls from X to Y ms.
+void SortByFirst(TRangeList& List, const TRunBoth& RunBoth) {
+    if (!RunBoth || List.size() <= ScratchEntries) return SortByFirst(List);
+    TRange* const Begin = List.data();
+    TRange* const End = Begin + List.size();
+    TAddress Differ = 0;
+    for (const TRange* P = Begin; P != End; ++P)
+        Differ |= P->First ^ Begin->First;
+    if (Differ == 0) return; // every First is the same
+    // The byte that holds the highest bit where entries differ; all agree on the bytes above.
+    const unsigned Shift = (31 - static_cast<unsigned>(std::countl_zero(Differ))) / 8 * 8;
+    std::array<std::size_t, Buckets> Sizes{};
+    for (const TRange* P = Begin; P != End; ++P)
+        ++Sizes[DigitOf(*P, Shift)];
+    PermuteIntoBuckets(Begin, Sizes,
+                       [Shift](const TRange& Entry) noexcept { return DigitOf(Entry, Shift); });
+    if (Shift == 0) return;
+    const auto SortBuckets = [&Sizes, Shift](TRange* Bucket, std::size_t From, std::size_t To) {
+        const std::unique_ptr<TRange[]> Scratch(new TRange[ScratchEntries]);
+        for (std::size_t B = From; B < To; ++B) {
+            RadixSortByFirst(Bucket, Bucket + Sizes[B], Shift - 8, Scratch.get());
+            Bucket += Sizes[B];
+        }
+    };
+    std::size_t Split = 0, Before = 0;
+    const std::size_t Half = List.size() / 2;
+    while (Split < Buckets && Before + Sizes[Split] <= Half)
+        Before += Sizes[Split++];
+    RunBoth([&] { SortBuckets(Begin, 0, Split); },
+            [&] { SortBuckets(Begin + Before, Split, Buckets); });
 }
 
 template <class TAddr>
@@ -397,6 +428,10 @@ void OptimizeRangeList(TRangeList& List) {
     Optimize(List);
 }
 
+void OptimizeRangeList(TRangeList& List, const TRunBoth& RunBoth) {
+    Optimize(List, RunBoth);
+}
+
 void OptimizeRangeList(TRangeList6& List) {
     Optimize(List);
 }
@@ -414,11 +449,28 @@ bool IsOptimized(const TRangeList6& List) noexcept {
 }
 
 TRange* MergeAscendingRun(TRange* Begin, TRange* End) noexcept {
+    bool Ascending;
+    return MergeAscendingRun(Begin, End, Ascending);
+}
+
+TRange* MergeAscendingRun(TRange* Begin, TRange* End, bool& Ascending) noexcept {
+    Ascending = false;
     if (Begin == End) return End;
     for (const TRange* P = Begin + 1; P != End; ++P)
         if (P->First < P[-1].First) return End;
+    Ascending = true;
     TRange* Stop;
     return MergeSorted(Begin, End, Stop);
+}
+
+const TRange* MergeIntoLast(TRange& Last, const TRange* Begin, const TRange* End) noexcept {
+    if (Begin == End || Begin->First < Last.First) return Begin;
+    // The run's entries ascend with a gap between each two, so the first that starts more than
+    // one past Last (as it grows) leaves every later one clear of it too.
+    const TRange* P = Begin;
+    for (; P != End && std::uint64_t{P->First} <= std::uint64_t{Last.Last} + 1; ++P)
+        Last.Last = std::max(Last.Last, P->Last);
+    return P;
 }
 
 } // namespace zantel

@@ -22,6 +22,11 @@ void OptimizeRangeList(TRangeList6& List);
 using TRunBoth =
     std::function<void(const std::function<void()>& First, const std::function<void()>& Second)>;
 
+// OptimizeRangeList for IPv4, with the sort of a list of more than 65536 entries split into
+// two tasks on independent parts of it, run by RunBoth (an empty RunBoth runs them in turn).
+// The result is the same whichever runs first.
+void OptimizeRangeList(TRangeList& List, const TRunBoth& RunBoth);
+
 // OptimizeRangeList for IPv6, with the sort of a large list (from 16384 entries) split into two
 // tasks on independent parts of it, run by RunBoth (an empty RunBoth runs them in turn). The
 // result is the same whichever runs first. On 1M mixed IPv6 entries (bench/engine_bench,
@@ -40,5 +45,14 @@ bool IsOptimized(const TRangeList6& List) noexcept;
 // they cover the same addresses, so a reader can call it on each batch of an ordered list, the
 // list's last entry in front, and hand OptimizeRangeList a smaller list.
 TRange* MergeAscendingRun(TRange* Begin, TRange* End) noexcept;
+// The same, Ascending telling whether the entries were in ascending order (and so merged).
+TRange* MergeAscendingRun(TRange* Begin, TRange* End, bool& Ascending) noexcept;
+
+// Where the entries of [Begin, End) are ascending, disjoint and non-adjacent and none starts
+// below Last, merges into Last those at its start that overlap or touch it and returns the
+// first one left, from which on the entries follow Last the same way; otherwise returns Begin.
+// Last and the entries from the one returned cover what Last and all the entries covered: how a
+// merged run is joined to the end of a list without a pass over the run.
+const TRange* MergeIntoLast(TRange& Last, const TRange* Begin, const TRange* End) noexcept;
 
 } // namespace zantel

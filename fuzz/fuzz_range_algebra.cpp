@@ -227,6 +227,19 @@ void CheckMergeAscendingRun(TRangeList Raw) {
         OptimizeRangeList(List);
         FUZZ_CHECK(List == Expected);
     }
+    // Two halves merged on their own, the second joined to the first as a run (MergeIntoLast):
+    // the optimised list outright.
+    const std::size_t Middle = Raw.size() / 2;
+    TRangeList First(Raw.begin(), Raw.begin() + static_cast<std::ptrdiff_t>(Middle));
+    TRangeList Second(Raw.begin() + static_cast<std::ptrdiff_t>(Middle), Raw.end());
+    First.resize(static_cast<std::size_t>(
+        MergeAscendingRun(First.data(), First.data() + First.size()) - First.data()));
+    Second.resize(static_cast<std::size_t>(
+        MergeAscendingRun(Second.data(), Second.data() + Second.size()) - Second.data()));
+    const TRange* Rest = Second.data();
+    if (!First.empty()) Rest = MergeIntoLast(First.back(), Rest, Second.data() + Second.size());
+    First.insert(First.end(), Rest, Second.data() + Second.size());
+    FUZZ_CHECK(First == Expected);
 }
 
 template <class TAddr> void Check(TBytes& Bytes) {

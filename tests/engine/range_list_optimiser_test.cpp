@@ -345,6 +345,44 @@ TEST(MergeAscendingRun, MergesOrderedEntriesAndLeavesOthers) {
     }
 }
 
+TEST(MergeIntoLast, JoinsAMergedRunToTheEndOfAList) {
+    // The run is ascending, disjoint and non-adjacent; what follows Last and reaches it joins
+    // it, the rest is left; a run that starts below Last is left whole.
+    struct TCase {
+        const char* Name;
+        TRange Last;
+        TRangeList Run;
+        TRange LastAfter;
+        std::size_t Left; // entries of the run left
+    };
+    const TCase Cases[] = {
+        {"empty run", {5, 9}, {}, {5, 9}, 0},
+        {"clear of it", {5, 9}, {{11, 12}, {20, 30}}, {5, 9}, 2},
+        {"touching", {5, 9}, {{10, 12}, {20, 30}}, {5, 12}, 1},
+        {"inside it", {5, 90}, {{10, 12}, {20, 30}, {92, 95}}, {5, 90}, 1},
+        {"it grows and reaches the next", {5, 9}, {{6, 40}, {41 + 1, 50}}, {5, 40}, 1},
+        {"up to the top",
+         {0, MaxAddress - 1},
+         {{7, 8}, {MaxAddress, MaxAddress}},
+         {0, MaxAddress},
+         0},
+        {"one short of the top",
+         {0, MaxAddress - 2},
+         {{7, 8}, {MaxAddress, MaxAddress}},
+         {0, MaxAddress - 2},
+         1},
+        {"starting below", {5, 9}, {{4, 4}, {10, 12}}, {5, 9}, 2},
+        {"the same start", {5, 9}, {{5, 20}}, {5, 20}, 0},
+    };
+    for (const TCase& Case : Cases) {
+        TRange Last = Case.Last;
+        const TRange* const Begin = Case.Run.data();
+        const TRange* const Rest = MergeIntoLast(Last, Begin, Begin + Case.Run.size());
+        EXPECT_EQ(Last, Case.LastAfter) << Case.Name;
+        EXPECT_EQ(static_cast<std::size_t>(Begin + Case.Run.size() - Rest), Case.Left) << Case.Name;
+    }
+}
+
 TEST(MergeAscendingRun, BatchesOfAnOrderedListGiveTheOptimisedList) {
     // As a reader calls it: each batch appended behind the list's last entry, then merged with
     // it. Ordered lists shrink to their blocks; a shuffled one still optimises to the same list.
