@@ -306,11 +306,11 @@ struct TKeptFamilies {
 };
 
 // What a chunk of IPv4 entries the second half of a file kept stands for: the entries read into
-// it (more than it holds when some were merged), and whether it is ascending, disjoint and
-// non-adjacent.
+// it (more than it holds when some were merged), and the order in which it is merged
+// (MergeOrderedRun), None when it is not.
 struct TChunkFacts {
     std::size_t Read;
-    bool Merged;
+    TRunOrder Order;
 };
 
 // The second half of a large regular file, read on a thread of its own from Offset (the start
@@ -355,8 +355,8 @@ private:
     static void Unmap(void* Chunk) noexcept;
 
     // The entries of one family, in chunks of ChunkBytes. IPv4 entries are merged as they come,
-    // as the list they join is (AddEntries): an ordered half is kept at its blocks, and the join
-    // takes each of its chunks without a pass over it.
+    // as the list they join is (AddEntries): an ordered half, ascending or descending, is kept
+    // at its blocks, and the join takes each of its chunks without a pass over it.
     template <class TEntry> struct TChunks {
         static constexpr std::size_t ChunkEntries = ChunkBytes / sizeof(TEntry);
         struct TUnmap {
@@ -401,7 +401,7 @@ void TSecondHalf::TChunks<TEntry>::Keep(const TEntry* Entries, std::size_t Count
             List.reserve(List.size() + 1);
             Facts.reserve(List.size() + 1);
             List.emplace_back(static_cast<TEntry*>(MapChunk(ChunkBytes)));
-            Facts.push_back({0, true});
+            Facts.push_back({0, TRunOrder::None});
             LastUsed = 0;
         }
         TEntry* const Chunk = List.back().get();
@@ -410,11 +410,13 @@ void TSecondHalf::TChunks<TEntry>::Keep(const TEntry* Entries, std::size_t Count
         std::memcpy(Chunk + LastUsed, Entries, Part * sizeof(TEntry));
         Facts.back().Read += Part;
         if constexpr (std::is_same_v<TEntry, TRange>) {
-            bool Ascending;
+            TRunOrder Order;
             TRange* const From = Chunk + LastUsed - (LastUsed > 0);
             LastUsed = static_cast<std::size_t>(
-                MergeAscendingRun(From, Chunk + LastUsed + Part, Ascending) - Chunk);
-            if (!Ascending) Facts.back().Merged = false;
+                MergeOrderedRun(Chunk, From, Chunk + LastUsed + Part, Order) - Chunk);
+            // The chunk is merged in one order when each part went on in that order.
+            TChunkFacts& Chunk4 = Facts.back();
+            Chunk4.Order = Chunk4.Read == Part || Chunk4.Order == Order ? Order : TRunOrder::None;
         } else {
             LastUsed += Part;
         }
