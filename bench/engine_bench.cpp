@@ -106,6 +106,26 @@ void Optimize(benchmark::State& State) {
 }
 BENCHMARK(Optimize)->Unit(benchmark::kMillisecond);
 
+// Runs the second task on a thread of its own, as zantel-cli does.
+void RunOnThread(const std::function<void()>& First, const std::function<void()>& Second) {
+    std::thread Thread(Second);
+    First();
+    Thread.join();
+}
+
+// The same with the sort's two tasks on two threads.
+void OptimizeTwoThreads(benchmark::State& State) {
+    for (auto _ : State) {
+        State.PauseTiming();
+        TRangeList List = MixedList();
+        State.ResumeTiming();
+        OptimizeRangeList(List, RunOnThread);
+        benchmark::DoNotOptimize(List.data());
+    }
+    State.SetItemsProcessed(State.iterations() * static_cast<std::int64_t>(MixedList().size()));
+}
+BENCHMARK(OptimizeTwoThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // Merging alone: sorted input skips the sort.
 void Merge(benchmark::State& State) {
     TRangeList Sorted = MixedList();
@@ -247,17 +267,11 @@ BENCHMARK(Optimize6)->Unit(benchmark::kMillisecond);
 
 // The same with the sort's two tasks on two threads, as zantel-cli runs it.
 void Optimize6TwoThreads(benchmark::State& State) {
-    const TRunBoth RunBoth = [](const std::function<void()>& First,
-                                const std::function<void()>& Second) {
-        std::thread Thread(Second);
-        First();
-        Thread.join();
-    };
     for (auto _ : State) {
         State.PauseTiming();
         TRangeList6 List = MixedList6();
         State.ResumeTiming();
-        OptimizeRangeList(List, RunBoth);
+        OptimizeRangeList(List, RunOnThread);
         benchmark::DoNotOptimize(List.data());
     }
     State.SetItemsProcessed(State.iterations() * static_cast<std::int64_t>(MixedList6().size()));

@@ -31,7 +31,7 @@ TInput ReadOptimised(const TInputReader& ReadInput, const std::string& FileName)
     Input.Summary = ReadInput(FileName, Input.List4, Input.List6);
     Input.Entries4 = Input.Summary.Entries4;
     Input.Entries6 = Input.Summary.Entries6;
-    OptimizeRangeList(Input.List4);
+    OptimizeRangeList(Input.List4, RunOnTwoCores);
     OptimizeRangeList(Input.List6, RunOnTwoCores);
     return Input;
 }
@@ -80,7 +80,7 @@ TCommandResult RunPooled(const TCliOptions& Options, const std::vector<std::stri
         BadLines += ReadInput(FileName, List4, List6).BadLines;
     if (BadLines > 0 && Options.Strict) return {TExitStatus::BadLines, false};
     const TSetNames Sets = SetNamesFor(Options, !List4.empty(), !List6.empty());
-    OptimizeRangeList(List4);
+    OptimizeRangeList(List4, RunOnTwoCores);
     OptimizeRangeList(List6, RunOnTwoCores);
     // A family without an entry stays empty: its complement is not taken.
     if (Options.Command == TCommand::Invert) {
@@ -102,7 +102,7 @@ TCommandResult RunSubtract(const TCliOptions& Options, const std::vector<std::st
     if (BadLines > 0 && Options.Strict) return {TExitStatus::BadLines, false};
     const TSetNames Sets = SetNamesFor(Options, Base.Entries4 > 0 || !Removed4.empty(),
                                        Base.Entries6 > 0 || !Removed6.empty());
-    OptimizeRangeList(Removed4);
+    OptimizeRangeList(Removed4, RunOnTwoCores);
     OptimizeRangeList(Removed6, RunOnTwoCores);
     SubtractRangeList(Base.List4, Removed4);
     SubtractRangeList(Base.List6, Removed6);
@@ -191,7 +191,7 @@ TCommandResult RunCount(const TCliOptions& Options, const std::vector<std::strin
     }
     if (Total.BadLines > 0 && Options.Strict) return {TExitStatus::BadLines, false};
     if (Files.size() > 1) {
-        OptimizeRangeList(Union4);
+        OptimizeRangeList(Union4, RunOnTwoCores);
         OptimizeRangeList(Union6, RunOnTwoCores);
         Rows4.push_back(CountRow("", Total, TotalEntries4, Union4));
         Rows6.push_back(CountRow("", Total, TotalEntries6, Union6));

@@ -2,6 +2,7 @@
 // memory that does not grow with the input.
 #pragma once
 
+#include "range_list_optimiser.h"
 #include "range_list_reader.h"
 #include "range_types.h"
 
@@ -304,6 +305,14 @@ struct TKeptFamilies {
     bool Keep6 = true;
 };
 
+// What a chunk of IPv4 entries the second half of a file kept stands for: the entries read into
+// it (more than it holds when some were merged), and the order in which it is merged
+// (MergeOrderedRun), None when it is not.
+struct TChunkFacts {
+    std::size_t Read;
+    TRunOrder Order;
+};
+
 // The second half of a large regular file, read on a thread of its own from Offset (the start
 // of a line) to the end, with ReadPlainLines and, for the lines it leaves, ReadRangeLine46:
 // entries of both families are kept in chunks (those of a family not kept only counted); a bad
@@ -345,13 +354,16 @@ private:
     static constexpr std::size_t BadLineBytes = std::size_t{1} << 18;
     static void Unmap(void* Chunk) noexcept;
 
-    // The entries of one family, in chunks of ChunkBytes.
+    // The entries of one family, in chunks of ChunkBytes. IPv4 entries are merged as they come,
+    // as the list they join is (AddEntries): an ordered half, ascending or descending, is kept
+    // at its blocks, and the join takes each of its chunks without a pass over it.
     template <class TEntry> struct TChunks {
         static constexpr std::size_t ChunkEntries = ChunkBytes / sizeof(TEntry);
         struct TUnmap {
             void operator()(TEntry* Chunk) const noexcept { Unmap(Chunk); }
         };
         std::vector<std::unique_ptr<TEntry, TUnmap>> List;
+        std::vector<TChunkFacts> Facts;      // each chunk's
         std::size_t LastUsed = ChunkEntries; // entries in the last chunk
 
         void Keep(const TEntry* Entries, std::size_t Count);
@@ -387,13 +399,27 @@ void TSecondHalf::TChunks<TEntry>::Keep(const TEntry* Entries, std::size_t Count
     while (Count > 0) {
         if (LastUsed == ChunkEntries) {
             List.reserve(List.size() + 1);
+            Facts.reserve(List.size() + 1);
             List.emplace_back(static_cast<TEntry*>(MapChunk(ChunkBytes)));
+            Facts.push_back({0, TRunOrder::None});
             LastUsed = 0;
         }
+        TEntry* const Chunk = List.back().get();
         const std::size_t Part = std::min(Count, ChunkEntries - LastUsed);
-        PopulatePages(List.back().get() + LastUsed, List.back().get() + LastUsed + Part);
-        std::memcpy(List.back().get() + LastUsed, Entries, Part * sizeof(TEntry));
-        LastUsed += Part;
+        PopulatePages(Chunk + LastUsed, Chunk + LastUsed + Part);
+        std::memcpy(Chunk + LastUsed, Entries, Part * sizeof(TEntry));
+        Facts.back().Read += Part;
+        if constexpr (std::is_same_v<TEntry, TRange>) {
+            TRunOrder Order;
+            TRange* const From = Chunk + LastUsed - (LastUsed > 0);
+            LastUsed = static_cast<std::size_t>(
+                MergeOrderedRun(Chunk, From, Chunk + LastUsed + Part, Order) - Chunk);
+            // The chunk is merged in one order when each part went on in that order.
+            TChunkFacts& Chunk4 = Facts.back();
+            Chunk4.Order = Chunk4.Read == Part || Chunk4.Order == Order ? Order : TRunOrder::None;
+        } else {
+            LastUsed += Part;
+        }
         Entries += Part;
         Count -= Part;
     }
@@ -403,11 +429,16 @@ template <class TEntry>
 template <class TOnEntries>
 void TSecondHalf::TChunks<TEntry>::Move(TOnEntries&& OnEntries) {
     for (std::size_t Index = 0; Index < List.size(); ++Index) {
-        OnEntries(static_cast<const TEntry*>(List[Index].get()),
-                  Index + 1 == List.size() ? LastUsed : ChunkEntries);
+        const auto* const Chunk = static_cast<const TEntry*>(List[Index].get());
+        const std::size_t Count = Index + 1 == List.size() ? LastUsed : ChunkEntries;
+        if constexpr (std::is_same_v<TEntry, TRange>)
+            OnEntries(Chunk, Count, Facts[Index]);
+        else
+            OnEntries(Chunk, Count);
         List[Index].reset();
     }
     List.clear();
+    Facts.clear();
 }
 
 template <class TOnEntries, class TOnEntries6>
@@ -448,7 +479,8 @@ std::uint64_t SecondHalfOffset(int Fd, std::uint64_t Start, std::uint64_t Size);
 // `optimizar` on 1M mixed lines went from 50 to 36 ms with it (two free cores); on 1M mixed IPv6
 // lines, IPv6 taken in batches and by both threads, 181 to 175 ms (cores shared with other work).
 // Of the second half, OnLine gets only the bad lines (read by ReadRangeLine46 there: its entries
-// come to OnEntries and OnEntries6, its blank lines go), after all of the first half. Entries of a
+// come to OnEntries and OnEntries6, each IPv4 chunk with its TChunkFacts as a third argument;
+// its blank lines go), after all of the first half. Entries of a
 // family Kept leaves out are counted on Skipped rather than handed over (the first half's come
 // to the handlers, which may count them; only the second half's are counted here). A file of
 // less than SplitFileSize costs nothing more. LineCount is set to the number of lines read.

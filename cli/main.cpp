@@ -54,8 +54,21 @@ template <class TEntry> void AddEntry(std::vector<TEntry>& List, const TEntry& E
     List.push_back(Entry);
 }
 
+// Merged says that the entries are merged in that order already (a chunk the second half of a
+// file merged as it read it, MergeOrderedRun): only those at its start that reach the list's
+// last entry are merged into it, with no pass over the rest. 1M sorted lines: the join of the
+// halves took 3 ms of this thread where each chunk was merged here.
 template <class TEntry>
-void AddEntries(std::vector<TEntry>& List, const TEntry* Entries, std::size_t Count) {
+void AddEntries(std::vector<TEntry>& List, const TEntry* Entries, std::size_t Count,
+                TRunOrder Merged = TRunOrder::None) {
+    if constexpr (std::is_same_v<TEntry, TRange>) {
+        if (Merged != TRunOrder::None && !List.empty()) {
+            const TRange* const Rest = MergeIntoLast(List.back(), Entries, Entries + Count, Merged);
+            Count -= static_cast<std::size_t>(Rest - Entries);
+            Entries = Rest;
+            if (Count == 0) Merged = TRunOrder::None;
+        }
+    }
     if (List.size() + Count >= List.capacity()) List.reserve((List.size() + Count) * 2 + 16);
     // The pages the batch reaches, taken in one call rather than a fault each; with the second
     // half's chunks filled the same way, `optimizar` on 1M mixed IPv6 lines took 116 ms of CPU
@@ -63,13 +76,16 @@ void AddEntries(std::vector<TEntry>& List, const TEntry* Entries, std::size_t Co
     PopulatePages(List.data() + List.size(), List.data() + List.size() + Count);
     List.insert(List.end(), Entries, Entries + Count);
     if constexpr (std::is_same_v<TEntry, TRange>) {
-        // An ascending batch of IPv4 entries is merged as it comes, the list's last entry with
+        if (Merged != TRunOrder::None) return;
+        // An ordered batch of IPv4 entries is merged as it comes, the list's last entry with
         // it: an ordered list is kept at its blocks, so the list, its pages and the optimiser's
         // pass over it shrink (the 2M prefix lines of the 1M mixed list's CIDR form: 58.5 to
-        // 52.6 ms, peak memory 19 to 15 MB). Any other batch is kept as it is.
+        // 52.6 ms, peak memory 19 to 15 MB; a descending list is then only turned round). Any
+        // other batch is kept as it is.
         TRange* const From = List.data() + (List.size() - Count - (List.size() > Count));
-        List.resize(static_cast<std::size_t>(MergeAscendingRun(From, List.data() + List.size()) -
-                                             List.data()));
+        TRunOrder Order;
+        List.resize(static_cast<std::size_t>(
+            MergeOrderedRun(List.data(), From, List.data() + List.size(), Order) - List.data()));
     }
 }
 
@@ -273,28 +289,31 @@ TInputSummary ReadInput(const std::string& FileName, TFamilies Families, TLineRe
     // The entries of one family, a batch at a time: skipped when the options leave the family
     // out, else kept, room being reserved at a file's first entry of the family.
     const auto Keep = [&](auto& List, auto& Piped, bool& Reserved, std::uint64_t& Kept,
-                          TFamilies Other, const auto* Entries, std::size_t Count) {
+                          TFamilies Other, const auto* Entries, std::size_t Count,
+                          TChunkFacts Facts) {
         if (Families == Other) {
-            Summary.SkippedLines += Count;
+            Summary.SkippedLines += Facts.Read;
             return;
         }
-        Kept += Count;
+        Kept += Facts.Read;
         if (Regular) {
             if (!Reserved) ReserveForFile(Status, List);
             Reserved = true;
-            AddEntries(List, Entries, Count);
+            AddEntries(List, Entries, Count, Facts.Order);
         } else {
             for (std::size_t Index = 0; Index < Count; ++Index)
                 Piped.Add(Entries[Index]);
         }
     };
-    const auto OnEntries = [&](const TRange* Entries, std::size_t Count) {
+    // A batch read here, or a chunk of the second half (with what it stands for).
+    const auto OnEntries = [&](const TRange* Entries, std::size_t Count,
+                               std::optional<TChunkFacts> Facts = {}) {
         Keep(Sinks.List4, Sinks.Piped4, Reserved4, Summary.Entries4, TFamilies::Only6, Entries,
-             Count);
+             Count, Facts.value_or(TChunkFacts{Count, TRunOrder::None}));
     };
     const auto OnEntries6 = [&](const TRange6* Entries, std::size_t Count) {
         Keep(Sinks.List6, Sinks.Piped6, Reserved6, Summary.Entries6, TFamilies::Only4, Entries,
-             Count);
+             Count, TChunkFacts{Count, TRunOrder::None});
     };
     const auto OnLine = [&](std::string_view Line, std::uint64_t Number) {
         TRange Entry4;

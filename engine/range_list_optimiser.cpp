@@ -318,8 +318,69 @@ void SortByFirst(TRangeList6& List, const TRunBoth& RunBoth) {
         WideSortByFirst6(List.data(), List.data() + List.size(), RunBoth);
 }
 
-void SortByFirst(TRangeList& List, const TRunBoth&) {
-    SortByFirst(List);
+// A large IPv4 list is split once on the highest byte where its entries differ, and its
+// buckets, independent of each other, are sorted as two tasks of about half the entries each,
+// each with a scratch area of its own. On 1M mixed entries (bench/engine_bench,
+// OptimizeTwoThreads) the wall time falls from 8.2 to 7.3 ms; the first split, on one thread,
+// is most of what is left.
+void SortByFirst(TRangeList& List, const TRunBoth& RunBoth) {
+    if (!RunBoth || List.size() <= ScratchEntries) return SortByFirst(List);
+    TRange* const Begin = List.data();
+    TRange* const End = Begin + List.size();
+    TAddress Differ = 0;
+    for (const TRange* P = Begin; P != End; ++P)
+        Differ |= P->First ^ Begin->First;
+    if (Differ == 0) return; // every First is the same
+    // The byte that holds the highest bit where entries differ; all agree on the bytes above.
+    const unsigned Shift = (31 - static_cast<unsigned>(std::countl_zero(Differ))) / 8 * 8;
+    std::array<std::size_t, Buckets> Sizes{};
+    for (const TRange* P = Begin; P != End; ++P)
+        ++Sizes[DigitOf(*P, Shift)];
+    PermuteIntoBuckets(Begin, Sizes,
+                       [Shift](const TRange& Entry) noexcept { return DigitOf(Entry, Shift); });
+    if (Shift == 0) return;
+    const auto SortBuckets = [&Sizes, Shift](TRange* Bucket, std::size_t From, std::size_t To) {
+        const std::unique_ptr<TRange[]> Scratch(new TRange[ScratchEntries]);
+        for (std::size_t B = From; B < To; ++B) {
+            RadixSortByFirst(Bucket, Bucket + Sizes[B], Shift - 8, Scratch.get());
+            Bucket += Sizes[B];
+        }
+    };
+    std::size_t Split = 0, Before = 0;
+    const std::size_t Half = List.size() / 2;
+    while (Split < Buckets && Before + Sizes[Split] <= Half)
+        Before += Sizes[Split++];
+    RunBoth([&] { SortBuckets(Begin, 0, Split); },
+            [&] { SortBuckets(Begin + Before, Split, Buckets); });
+}
+
+// Merges an ascending IPv4 list in place, as far as it is ascending: the part already
+// ascending, disjoint and non-adjacent at its start (an ordered list the reader merged as it
+// came) is only read, as writing it back unchanged costs as much again (zantel-cli optimizar on
+// 10M sorted lines: 242 to 223 ms). Returns the end of the blocks and sets Stop as MergeSorted
+// does, Stop being End when the whole list was ascending.
+TRange* MergeAscendingList(TRange* Begin, TRange* End, TRange*& Stop) noexcept {
+    TRange* P = Begin + 1;
+    while (P < End && std::uint64_t{P->First} > std::uint64_t{P[-1].Last} + 1)
+        ++P;
+    if (P >= End) {
+        Stop = End;
+        return End;
+    }
+    return MergeSorted(P - 1, End, Stop);
+}
+
+// Turns List round, on two tasks when it is large: the pairs swapped lie in two independent
+// parts.
+template <class TEntry> void Reverse(std::vector<TEntry>& List, const TRunBoth& RunBoth) {
+    const std::size_t Pairs = List.size() / 2;
+    TEntry* const Data = List.data();
+    const auto Swap = [Data, Last = List.size() - 1](std::size_t From, std::size_t To) noexcept {
+        for (std::size_t I = From; I < To; ++I)
+            std::swap(Data[I], Data[Last - I]);
+    };
+    if (!RunBoth || List.size() <= ScratchEntries) return Swap(0, Pairs);
+    RunBoth([&] { Swap(0, Pairs / 2); }, [&] { Swap(Pairs / 2, Pairs); });
 }
 
 template <class TAddr>
@@ -329,15 +390,8 @@ void Optimize(std::vector<TBasicRange<TAddr>>& List, const TRunBoth& RunBoth = {
         // An ascending IPv4 list is merged in the pass that finds it ascending, where checking
         // the order and merging took two: the engine benchmark's Merge, 2.0 to 1.5 ms.
         TRange* const End = List.data() + List.size();
-        // Already ascending, disjoint and non-adjacent (an ordered list the reader merged as it
-        // came) up to Begin: only read, as writing it back unchanged costs as much again
-        // (zantel-cli optimizar on 10M sorted lines: 242 to 223 ms).
-        TRange* Begin = List.data() + 1;
-        while (Begin != End && std::uint64_t{Begin->First} > std::uint64_t{Begin[-1].Last} + 1)
-            ++Begin;
-        if (Begin == End) return;
         TRange* Stop;
-        TRange* const Merged = MergeSorted(Begin - 1, End, Stop);
+        TRange* const Merged = MergeAscendingList(List.data(), End, Stop);
         if (Stop == End) {
             List.resize(static_cast<std::size_t>(Merged - List.data()));
             return;
@@ -350,17 +404,18 @@ void Optimize(std::vector<TBasicRange<TAddr>>& List, const TRunBoth& RunBoth = {
     // 1M reverse-sorted mixed entries in 1.5 ms where the radix sort takes 9.
     if (!IsSortedByFirst(List)) {
         if (IsSortedByFirstDescending(List))
-            std::reverse(List.begin(), List.end());
+            Reverse(List, RunBoth);
         else
             SortByFirst(List, RunBoth);
     }
 
     if constexpr (std::is_same_v<TAddr, TAddress>) {
         // IPv4 merges without a branch per entry: the engine benchmark's Merge (a sorted list,
-        // every block of the mixed list split in two) went from 5.2 to 2.0 ms.
+        // every block of the mixed list split in two) went from 5.2 to 2.0 ms. A list that was
+        // turned round may be merged already, as the reader merges a descending list too.
         TRange* Stop;
         List.resize(static_cast<std::size_t>(
-            MergeSorted(List.data(), List.data() + List.size(), Stop) - List.data()));
+            MergeAscendingList(List.data(), List.data() + List.size(), Stop) - List.data()));
         return;
     }
     // Sorted by First, an entry can touch only the block formed last: it joins that block when
@@ -397,6 +452,10 @@ void OptimizeRangeList(TRangeList& List) {
     Optimize(List);
 }
 
+void OptimizeRangeList(TRangeList& List, const TRunBoth& RunBoth) {
+    Optimize(List, RunBoth);
+}
+
 void OptimizeRangeList(TRangeList6& List) {
     Optimize(List);
 }
@@ -419,6 +478,72 @@ TRange* MergeAscendingRun(TRange* Begin, TRange* End) noexcept {
         if (P->First < P[-1].First) return End;
     TRange* Stop;
     return MergeSorted(Begin, End, Stop);
+}
+
+TRange* MergeOrderedRun(TRange* Begin, TRange* End, TRunOrder& Order) noexcept {
+    return MergeOrderedRun(Begin, Begin, End, Order);
+}
+
+TRange* MergeOrderedRun(TRange* Floor, TRange* Begin, TRange* End, TRunOrder& Order) noexcept {
+    Order = TRunOrder::None;
+    if (Begin == End) return End;
+    bool Up = true, Down = true;
+    for (const TRange* P = Begin + 1; P != End && (Up | Down); ++P) {
+        Up &= P->First >= P[-1].First;
+        Down &= P->First <= P[-1].First;
+    }
+    // Entries that all start alike are merged as a descending run, which joins them to the
+    // blocks before the run they reach (a descending list's, never an ascending list's), and
+    // are ascending as well.
+    if (Up && !Down) {
+        Order = TRunOrder::Ascending;
+        TRange* Stop;
+        return MergeSorted(Begin, End, Stop);
+    }
+    if (!Down) return End;
+    // Descending by First, each block is formed from the top down: an entry joins it when it
+    // ends no earlier than one before the block's start, and the block then starts where the
+    // entry starts; that choice is made without a branch, as MergeSorted makes it. An entry that
+    // starts lower and ends higher may reach the blocks formed before, down to Floor: they join
+    // it (a rare branch, taken for nested entries only), so the blocks stay disjoint and
+    // non-adjacent. A block before Begin joins only where it starts within the block and its
+    // one past, whatever order the blocks there are in.
+    TRange* Out = Begin;
+    TAddress BlockFirst = Begin->First, BlockLast = Begin->Last;
+    for (const TRange* P = Begin + 1; P != End; ++P) {
+        const bool Starts = std::uint64_t{P->Last} + 1 < BlockFirst;
+        *Out = {BlockFirst, BlockLast};
+        Out += Starts;
+        BlockFirst = P->First;
+        BlockLast = Starts ? P->Last : std::max(BlockLast, P->Last);
+        while (Out != Floor && Out[-1].First >= BlockFirst &&
+               std::uint64_t{BlockLast} + 1 >= Out[-1].First) {
+            --Out;
+            BlockLast = std::max(BlockLast, Out->Last);
+        }
+    }
+    *Out = {BlockFirst, BlockLast};
+    Order = Up ? TRunOrder::Ascending : TRunOrder::Descending;
+    return Out + 1;
+}
+
+const TRange* MergeIntoLast(TRange& Last, const TRange* Begin, const TRange* End,
+                            TRunOrder Order) noexcept {
+    const TRange* P = Begin;
+    if (Order == TRunOrder::Ascending) {
+        if (Begin == End || Begin->First < Last.First) return Begin;
+        // The run's entries ascend with a gap between each two, so the first that starts more
+        // than one past Last (as it grows) leaves every later one clear of it too.
+        for (; P != End && std::uint64_t{P->First} <= std::uint64_t{Last.Last} + 1; ++P)
+            Last.Last = std::max(Last.Last, P->Last);
+    } else if (Order == TRunOrder::Descending) {
+        if (Begin == End || Begin->First > Last.First) return Begin;
+        for (; P != End && std::uint64_t{P->Last} + 1 >= Last.First; ++P) {
+            Last.First = P->First;
+            Last.Last = std::max(Last.Last, P->Last);
+        }
+    }
+    return P;
 }
 
 } // namespace zantel

@@ -22,6 +22,11 @@ void OptimizeRangeList(TRangeList6& List);
 using TRunBoth =
     std::function<void(const std::function<void()>& First, const std::function<void()>& Second)>;
 
+// OptimizeRangeList for IPv4, with the sort of a list of more than 65536 entries split into
+// two tasks on independent parts of it, run by RunBoth (an empty RunBoth runs them in turn).
+// The result is the same whichever runs first.
+void OptimizeRangeList(TRangeList& List, const TRunBoth& RunBoth);
+
 // OptimizeRangeList for IPv6, with the sort of a large list (from 16384 entries) split into two
 // tasks on independent parts of it, run by RunBoth (an empty RunBoth runs them in turn). The
 // result is the same whichever runs first. On 1M mixed IPv6 entries (bench/engine_bench,
@@ -40,5 +45,30 @@ bool IsOptimized(const TRangeList6& List) noexcept;
 // they cover the same addresses, so a reader can call it on each batch of an ordered list, the
 // list's last entry in front, and hand OptimizeRangeList a smaller list.
 TRange* MergeAscendingRun(TRange* Begin, TRange* End) noexcept;
+
+// The order of a run of entries by First.
+enum class TRunOrder : unsigned char { None, Ascending, Descending };
+
+// When the entries of [Begin, End) (each with First <= Last) are in ascending or in descending
+// order of First, merges in place those that overlap or touch, leaving the blocks they form in
+// the same order, disjoint and non-adjacent, and returns the end of those blocks, Order telling
+// which order it was (entries that all start alike are Ascending). Otherwise
+// leaves the entries as they are, returns End and sets Order to None. Either way they cover the
+// same addresses: a reader calls it on each batch of a list, the list's last entry in front.
+TRange* MergeOrderedRun(TRange* Begin, TRange* End, TRunOrder& Order) noexcept;
+// The same, where [Floor, Begin) holds the blocks formed before the run (the list it goes on):
+// a descending run's entry that reaches them joins them too, so that a descending list merged a
+// run at a time is disjoint and non-adjacent throughout. Entries before Begin are changed only
+// by such joining, and the blocks end where the returned pointer says.
+TRange* MergeOrderedRun(TRange* Floor, TRange* Begin, TRange* End, TRunOrder& Order) noexcept;
+
+// Where [Begin, End) is a run MergeOrderedRun merged in Order (Ascending or Descending) that
+// goes on from Last in that order (none of its entries starts below Last when ascending, above
+// it when descending), merges into Last the entries at its start that overlap or touch it and
+// returns the first one left; otherwise returns Begin. Last and the entries from the one
+// returned cover what Last and all the entries covered: how a merged run is joined to the end of
+// a list without a pass over the run.
+const TRange* MergeIntoLast(TRange& Last, const TRange* Begin, const TRange* End,
+                            TRunOrder Order) noexcept;
 
 } // namespace zantel

@@ -203,29 +203,57 @@ template <class TAddr> void CheckCidrText(const std::vector<TBasicRange<TAddr>>&
 }
 
 // An IPv4 list cut into batches (of 1 to 4 entries, as their first entries say) and merged as
-// the CLI's reader merges them, each with the list's last entry: in ascending order it gives its
-// optimised form outright; in any order, the same once optimised.
-void CheckMergeAscendingRun(TRangeList Raw) {
+// the CLI's reader merges them, each with the list before it: in ascending or descending order
+// it gives its optimised form outright (turned round when descending); in any order, the same
+// once optimised. Two halves merged on their own and joined as the reader joins them
+// (MergeIntoLast) give the same.
+void CheckMergeOrderedRun(TRangeList Raw) {
     TRangeList Expected = Raw;
     Merge(Expected);
-    for (const bool Sorted : {false, true}) {
-        if (Sorted)
-            std::sort(Raw.begin(), Raw.end(),
-                      [](const TRange& A, const TRange& B) { return A.First < B.First; });
+    const auto MergedInBatches = [](const TRangeList& Source) {
         TRangeList List;
-        for (std::size_t Begin = 0; Begin < Raw.size();) {
+        for (std::size_t Begin = 0; Begin < Source.size();) {
             const std::size_t Count =
-                std::min<std::size_t>(1 + Raw[Begin].First % 4, Raw.size() - Begin);
+                std::min<std::size_t>(1 + Source[Begin].First % 4, Source.size() - Begin);
             const std::size_t From = List.empty() ? 0 : List.size() - 1;
-            List.insert(List.end(), Raw.begin() + static_cast<std::ptrdiff_t>(Begin),
-                        Raw.begin() + static_cast<std::ptrdiff_t>(Begin + Count));
+            List.insert(List.end(), Source.begin() + static_cast<std::ptrdiff_t>(Begin),
+                        Source.begin() + static_cast<std::ptrdiff_t>(Begin + Count));
+            TRunOrder Order;
             List.resize(static_cast<std::size_t>(
-                MergeAscendingRun(List.data() + From, List.data() + List.size()) - List.data()));
+                MergeOrderedRun(List.data(), List.data() + From, List.data() + List.size(), Order) -
+                List.data()));
             Begin += Count;
         }
-        if (Sorted) FUZZ_CHECK(List == Expected);
+        return List;
+    };
+    for (const TRunOrder Shape : {TRunOrder::None, TRunOrder::Ascending, TRunOrder::Descending}) {
+        if (Shape != TRunOrder::None)
+            std::sort(Raw.begin(), Raw.end(), [Shape](const TRange& A, const TRange& B) {
+                return Shape == TRunOrder::Ascending ? A.First < B.First : A.First > B.First;
+            });
+        TRangeList List = MergedInBatches(Raw);
+        if (Shape == TRunOrder::Descending) std::reverse(List.begin(), List.end());
+        if (Shape != TRunOrder::None) FUZZ_CHECK(List == Expected);
         OptimizeRangeList(List);
         FUZZ_CHECK(List == Expected);
+        // The halves, the second merged in one piece as a chunk is, then joined.
+        if (Shape == TRunOrder::None) continue;
+        const std::size_t Middle = Raw.size() / 2;
+        TRangeList First = MergedInBatches(
+            TRangeList(Raw.begin(), Raw.begin() + static_cast<std::ptrdiff_t>(Middle)));
+        TRangeList Second(Raw.begin() + static_cast<std::ptrdiff_t>(Middle), Raw.end());
+        TRunOrder Order;
+        Second.resize(static_cast<std::size_t>(
+            MergeOrderedRun(Second.data(), Second.data() + Second.size(), Order) - Second.data()));
+        const TRange* Rest = Second.data();
+        const TRange* const SecondEnd = Second.data() + Second.size();
+        if (!First.empty() && !Second.empty())
+            Rest = MergeIntoLast(First.back(), Rest, SecondEnd, Order);
+        First.insert(First.end(), Rest, SecondEnd);
+        if (Shape == TRunOrder::Ascending) FUZZ_CHECK(First == Expected);
+        if (Shape == TRunOrder::Descending) std::reverse(First.begin(), First.end());
+        OptimizeRangeList(First);
+        FUZZ_CHECK(First == Expected);
     }
 }
 
@@ -238,7 +266,7 @@ template <class TAddr> void Check(TBytes& Bytes) {
         if (Last < First) std::swap(First, Last);
         (Bytes.Take(1) % 2 ? A : B).push_back({First, Last});
     }
-    if constexpr (std::is_same_v<TAddr, TAddress>) CheckMergeAscendingRun(A);
+    if constexpr (std::is_same_v<TAddr, TAddress>) CheckMergeOrderedRun(A);
     Optimise(A);
     Optimise(B);
 

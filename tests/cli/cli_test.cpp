@@ -259,6 +259,63 @@ TEST_F(CliTest, AnOrderedFileCountsEveryEntryItHolds) {
     EXPECT_EQ(TotalRow(Counted.Out), TotalRow(CountedPiped.Out));
 }
 
+TEST_F(CliTest, OrderedLargeFilesMergeAsTheyAreReadAndGiveThePipesResult) {
+    // Each half of a large file merges its ordered entries as it reads them, and the halves
+    // are joined where they meet; a pipe is read by one thread and merged only at the end. The
+    // results and the counts must be the same: ascending, descending, with one line out of
+    // order in the second half, and with a range in the first half that runs far into the
+    // second.
+    enum class TShape { Ascending, Descending, OneOutOfOrder, LongRange };
+    const auto Make = [](TShape Shape) {
+        std::vector<std::string> Lines;
+        char Line[64];
+        const auto Text = [](std::uint32_t A) {
+            return std::to_string(A >> 24) + "." + std::to_string(A >> 16 & 255) + "." +
+                   std::to_string(A >> 8 & 255) + "." + std::to_string(A & 255);
+        };
+        for (std::uint32_t I = 0; I < 400000; ++I) {
+            // Each line starts at or past its block of 64: /26 blocks touch the next line's,
+            // ranges overlap it, /27 blocks and single addresses leave a gap.
+            const std::uint32_t A = 0x0A000000u + I * 64;
+            if (I % 5 == 0)
+                std::snprintf(Line, sizeof Line, "%s - %s\n", Text(A + 3).c_str(),
+                              Text(A + 3 + (I % 3) * 45).c_str());
+            else if (I % 7 == 0)
+                std::snprintf(Line, sizeof Line, "%s\n", Text(A + 5).c_str());
+            else
+                std::snprintf(Line, sizeof Line, "%s/%u\n", Text(A).c_str(), I % 2 ? 27u : 26u);
+            Lines.emplace_back(Line);
+        }
+        if (Shape == TShape::LongRange)
+            Lines[190000] =
+                Text(0x0A000000u + 190000 * 64) + " - " + Text(0x0A000000u + 260000 * 64) + "\n";
+        if (Shape == TShape::Descending) std::reverse(Lines.begin(), Lines.end());
+        if (Shape == TShape::OneOutOfOrder) std::swap(Lines[300000], Lines[300500]);
+        std::string Result;
+        for (const std::string& L : Lines)
+            Result += L;
+        return Result;
+    };
+    for (const auto& [Name, Shape] :
+         {std::pair{"ascending", TShape::Ascending}, std::pair{"descending", TShape::Descending},
+          std::pair{"one out of order", TShape::OneOutOfOrder},
+          std::pair{"a long range", TShape::LongRange}}) {
+        SCOPED_TRACE(Name);
+        File("ordered.txt", Make(Shape));
+        ASSERT_GT(fs::file_size(Dir / "ordered.txt"), std::uintmax_t{5} << 20);
+        for (const std::string Job : {"optimizar", "inverter", "contar --formato csv"}) {
+            SCOPED_TRACE(Job);
+            const TRun FromFile = Run(Job + " ordered.txt");
+            const TRun FromPipe = Shell("cat ordered.txt | '" ZANTEL_CLI_PATH "' " + Job);
+            std::string Expected = FromPipe.Out;
+            for (std::size_t At = 0; (At = Expected.find("\n-,", At)) != std::string::npos;)
+                Expected.replace(++At, 1, "ordered.txt");
+            EXPECT_EQ(FromFile.Out, Expected);
+            EXPECT_EQ(FromFile.Status, 0);
+        }
+    }
+}
+
 TEST_F(CliTest, FailuresExitWithTwoAndPrintNothing) {
     File("good.txt", "10.0.0.1\n");
     fs::create_directory(Dir / "folder");

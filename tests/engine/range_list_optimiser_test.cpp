@@ -345,6 +345,115 @@ TEST(MergeAscendingRun, MergesOrderedEntriesAndLeavesOthers) {
     }
 }
 
+TEST(MergeOrderedRun, MergesRunsInEitherOrderAndLeavesOthers) {
+    struct TCase {
+        const char* Name;
+        TRangeList In;
+        TRangeList Out;
+        TRunOrder Order;
+    };
+    const TCase Cases[] = {
+        {"empty", {}, {}, TRunOrder::None},
+        {"ascending",
+         {{0, 10}, {11, 12}, {12, 30}, {32, 32}},
+         {{0, 30}, {32, 32}},
+         TRunOrder::Ascending},
+        {"descending",
+         {{32, 32}, {12, 30}, {11, 12}, {0, 10}},
+         {{32, 32}, {0, 30}},
+         TRunOrder::Descending},
+        // A lower entry that ends higher takes in every block it reaches.
+        {"descending, nested",
+         {{100, 110}, {70, 80}, {50, 60}, {40, 105}, {10, 20}},
+         {{40, 110}, {10, 20}},
+         TRunOrder::Descending},
+        {"descending to the ends of the space",
+         {{MaxAddress, MaxAddress}, {MaxAddress - 1, MaxAddress - 1}, {1, 1}, {0, 0}},
+         {{MaxAddress - 1, MaxAddress}, {0, 1}},
+         TRunOrder::Descending},
+        {"neither",
+         {{20, 30}, {10, 19}, {40, 41}},
+         {{20, 30}, {10, 19}, {40, 41}},
+         TRunOrder::None},
+    };
+    for (const TCase& Case : Cases) {
+        TRangeList List = Case.In;
+        TRunOrder Order;
+        List.resize(static_cast<std::size_t>(
+            MergeOrderedRun(List.data(), List.data() + List.size(), Order) - List.data()));
+        EXPECT_EQ(List, Case.Out) << Case.Name;
+        EXPECT_EQ(Order, Case.Order) << Case.Name;
+    }
+    // The blocks before the run are joined where an entry of a descending run reaches them,
+    // and only there, whatever their order.
+    TRangeList List = {{500, 600}, {200, 300}, {100, 150}, {90, 95}, {50, 60}, {10, 400}};
+    TRunOrder Order;
+    List.resize(static_cast<std::size_t>(
+        MergeOrderedRun(List.data(), List.data() + 4, List.data() + List.size(), Order) -
+        List.data()));
+    EXPECT_EQ(List, (TRangeList{{500, 600}, {10, 400}}));
+    List = {{1000, 1100}, {0, 10}, {500, 600}, {400, 450}, {300, 520}};
+    List.resize(static_cast<std::size_t>(
+        MergeOrderedRun(List.data(), List.data() + 3, List.data() + List.size(), Order) -
+        List.data()));
+    EXPECT_EQ(List, (TRangeList{{1000, 1100}, {0, 10}, {300, 600}}));
+    // A lower block before the run is not joined, even where it touches: the entries after it
+    // could then lie above the block being formed.
+    List = {{0, 10}, {50, 60}, {11, 55}, {5, 7}};
+    List.resize(static_cast<std::size_t>(
+        MergeOrderedRun(List.data(), List.data() + 1, List.data() + List.size(), Order) -
+        List.data()));
+    EXPECT_EQ(List, (TRangeList{{0, 10}, {11, 60}, {5, 7}}));
+}
+
+TEST(MergeIntoLast, JoinsAMergedRunToTheEndOfAList) {
+    // The run is merged in its order; what goes on from Last and reaches it joins it, the rest
+    // is left; a run that does not go on from Last is left whole.
+    struct TCase {
+        const char* Name;
+        TRunOrder Order;
+        TRange Last;
+        TRangeList Run;
+        TRange LastAfter;
+        std::size_t Left; // entries of the run left
+    };
+    constexpr TRunOrder Up = TRunOrder::Ascending, Down = TRunOrder::Descending;
+    const TCase Cases[] = {
+        {"empty run", Up, {5, 9}, {}, {5, 9}, 0},
+        {"clear of it", Up, {5, 9}, {{11, 12}, {20, 30}}, {5, 9}, 2},
+        {"touching", Up, {5, 9}, {{10, 12}, {20, 30}}, {5, 12}, 1},
+        {"inside it", Up, {5, 90}, {{10, 12}, {20, 30}, {92, 95}}, {5, 90}, 1},
+        {"it grows and reaches the next", Up, {5, 9}, {{6, 40}, {41 + 1, 50}}, {5, 40}, 1},
+        {"up to the top",
+         Up,
+         {0, MaxAddress - 1},
+         {{7, 8}, {MaxAddress, MaxAddress}},
+         {0, MaxAddress},
+         0},
+        {"one short of the top",
+         Up,
+         {0, MaxAddress - 2},
+         {{7, 8}, {MaxAddress, MaxAddress}},
+         {0, MaxAddress - 2},
+         1},
+        {"starting below", Up, {5, 9}, {{4, 4}, {10, 12}}, {5, 9}, 2},
+        {"the same start", Up, {5, 9}, {{5, 20}}, {5, 20}, 0},
+        {"descending, clear of it", Down, {50, 60}, {{40, 48}, {10, 20}}, {50, 60}, 2},
+        {"descending, touching", Down, {50, 60}, {{40, 49}, {10, 20}}, {40, 60}, 1},
+        {"descending, reaching above it", Down, {50, 60}, {{30, 70}, {10, 28}}, {30, 70}, 1},
+        {"descending to the bottom", Down, {1, 5}, {{0, 0}}, {0, 5}, 0},
+        {"descending, starting above", Down, {50, 60}, {{55, 70}}, {50, 60}, 1},
+        {"in no order", TRunOrder::None, {5, 9}, {{6, 7}}, {5, 9}, 1},
+    };
+    for (const TCase& Case : Cases) {
+        TRange Last = Case.Last;
+        const TRange* const Begin = Case.Run.data();
+        const TRange* const Rest = MergeIntoLast(Last, Begin, Begin + Case.Run.size(), Case.Order);
+        EXPECT_EQ(Last, Case.LastAfter) << Case.Name;
+        EXPECT_EQ(static_cast<std::size_t>(Begin + Case.Run.size() - Rest), Case.Left) << Case.Name;
+    }
+}
+
 TEST(MergeAscendingRun, BatchesOfAnOrderedListGiveTheOptimisedList) {
     // As a reader calls it: each batch appended behind the list's last entry, then merged with
     // it. Ordered lists shrink to their blocks; a shuffled one still optimises to the same list.
