@@ -142,8 +142,8 @@ for Job in subtrair intersectar contar; do
   $(SetCommand zantel $Job) 2>/dev/null >"$Work/z.out" || true
   if [[ $Job == contar ]]; then
     # iprange -C prints the entries read and the addresses of the merged list; contar's total
-    # row has both (its fields 4 and 7).
-    tail -1 "$Work/z.out" | awk -F, '{ print $4 "," $7 }' >"$Work/z.cmp"
+    # row has both (its fields 6 and 9, after the file, family, lines, bad and skipped ones).
+    tail -1 "$Work/z.out" | awk -F, '{ print $6 "," $9 }' >"$Work/z.cmp"
     $(SetCommand iprange $Job) 2>/dev/null >"$Work/i.cmp"
   else
     mv "$Work/z.out" "$Work/z.cmp"
