@@ -261,15 +261,18 @@ void TSecondHalf::Run(int Fd, std::uint64_t Offset) {
                     break;
                 case TLineKind46::Blank:
                     break;
-                case TLineKind46::Bad:
-                    if (BadText.size() + Line.size() + BadLines.size() * sizeof(TBadLine) >
-                        BadLineBytes) {
+                case TLineKind46::Bad: {
+                    if (BadLines.size() + 10 > BadLineBytes) {
                         GaveUp = true;
                         break;
                     }
-                    BadText.append(Line);
-                    BadLines.push_back({Number, BadText.size()});
+                    std::uint64_t Distance = Number - LastBadLine;
+                    LastBadLine = Number;
+                    for (; Distance >= 0x80; Distance >>= 7)
+                        BadLines.push_back(static_cast<unsigned char>(Distance | 0x80));
+                    BadLines.push_back(static_cast<unsigned char>(Distance));
                     break;
+                }
                 }
             },
             [] {}, TReadStart{0, false});
@@ -280,7 +283,6 @@ void TSecondHalf::Run(int Fd, std::uint64_t Offset) {
     if (GaveUp) {
         Chunks4.List.clear();
         Chunks6.List.clear();
-        BadText.clear();
         BadLines.clear();
     }
 }

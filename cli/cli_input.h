@@ -316,9 +316,10 @@ struct TChunkFacts {
 // The second half of a large regular file, read on a thread of its own from Offset (the start
 // of a line) to the end, with ReadPlainLines and, for the lines it leaves, ReadRangeLine46:
 // entries of both families are kept in chunks (those of a family not kept only counted); a bad
-// line's text is kept to be handed to the caller's OnLine later. It gives up, keeping nothing,
-// once the bad lines kept would take more than a fixed 1 MiB, so that a list of bad lines
-// takes little more memory than when read by one thread.
+// line's number is kept, as its distance from the bad line before in one to ten bytes, to be
+// handed to the caller's OnBadLine later. It gives up, keeping nothing, once the bad lines kept
+// would take more than a fixed 1 MiB (a list of about a million bad lines), so that a list of
+// bad lines takes little more memory than when read by one thread.
 class TSecondHalf {
 public:
     TSecondHalf(int Fd, std::uint64_t Offset, std::size_t BlockSize, TKeptFamilies AKept = {});
@@ -332,8 +333,9 @@ public:
     // OnEntries6, freeing it, in line order within each family.
     template <class TOnEntries, class TOnEntries6>
     void MoveEntries(TOnEntries&& OnEntries, TOnEntries6&& OnEntries6);
-    // Hands each bad line to OnLine(Line, FirstLine + its number in the half), in line order.
-    template <class TOnLine> void MoveBadLines(std::uint64_t FirstLine, TOnLine&& OnLine);
+    // Hands each bad line's number to OnBadLine(FirstLine + its number in the half), in line
+    // order.
+    template <class TOnBadLine> void MoveBadLines(std::uint64_t FirstLine, TOnBadLine&& OnBadLine);
     // The entries of the families not kept.
     std::uint64_t Skipped() const noexcept { return SkippedEntries; }
     // The errno of the read that failed, or 0.
@@ -344,14 +346,10 @@ public:
     std::uint64_t EndOffset() const noexcept { return End; }
 
 private:
-    struct TBadLine {
-        std::uint64_t Number; // in the half, from 1
-        std::size_t End;      // of its text in BadText
-    };
     // Chunks are mapped one by one and unmapped as soon as handed over, so that the peak is the
     // list and one chunk; small, so that the chunk (and the half's own read block) add little.
     static constexpr std::size_t ChunkBytes = std::size_t{1} << 17; // 128 KiB
-    static constexpr std::size_t BadLineBytes = std::size_t{1} << 18;
+    static constexpr std::size_t BadLineBytes = std::size_t{1} << 20;
     static void Unmap(void* Chunk) noexcept;
 
     // The entries of one family, in chunks of ChunkBytes. IPv4 entries are merged as they come,
@@ -377,8 +375,10 @@ private:
     TChunks<TRange> Chunks4;
     TChunks<TRange6> Chunks6;
     std::uint64_t SkippedEntries = 0;
-    std::string BadText;
-    std::vector<TBadLine> BadLines;
+    // Each bad line's distance from the one before (from line 0), seven bits a byte, the last
+    // byte of each without its top bit.
+    std::vector<unsigned char> BadLines;
+    std::uint64_t LastBadLine = 0;
     int ReadError = 0;
     std::uint64_t End = 0;
     std::atomic<bool> Stopping{false};
@@ -447,11 +447,18 @@ void TSecondHalf::MoveEntries(TOnEntries&& OnEntries, TOnEntries6&& OnEntries6) 
     Chunks6.Move(OnEntries6);
 }
 
-template <class TOnLine> void TSecondHalf::MoveBadLines(std::uint64_t FirstLine, TOnLine&& OnLine) {
-    std::size_t Begin = 0;
-    for (const TBadLine& Line : BadLines) {
-        OnLine(std::string_view(BadText).substr(Begin, Line.End - Begin), FirstLine + Line.Number);
-        Begin = Line.End;
+template <class TOnBadLine>
+void TSecondHalf::MoveBadLines(std::uint64_t FirstLine, TOnBadLine&& OnBadLine) {
+    std::uint64_t Number = FirstLine, Distance = 0;
+    unsigned Shift = 0;
+    for (const unsigned char Byte : BadLines) {
+        Distance |= std::uint64_t{Byte & 0x7Fu} << Shift;
+        Shift += 7;
+        if (Byte & 0x80) continue;
+        Number += Distance;
+        OnBadLine(Number);
+        Distance = 0;
+        Shift = 0;
     }
 }
 
@@ -478,16 +485,17 @@ std::uint64_t SecondHalfOffset(int Fd, std::uint64_t Start, std::uint64_t Size);
 // within each family: a large one by two threads, each reading a half (SecondHalfOffset);
 // `optimizar` on 1M mixed lines went from 50 to 36 ms with it (two free cores); on 1M mixed IPv6
 // lines, IPv6 taken in batches and by both threads, 181 to 175 ms (cores shared with other work).
-// Of the second half, OnLine gets only the bad lines (read by ReadRangeLine46 there: its entries
-// come to OnEntries and OnEntries6, each IPv4 chunk with its TChunkFacts as a third argument;
-// its blank lines go), after all of the first half. Entries of a
+// Of the second half, OnBadLine(Number) gets the bad lines' numbers, after all of the first half
+// (its lines are read by ReadRangeLine46 there: its entries come to OnEntries and OnEntries6,
+// each IPv4 chunk with its TChunkFacts as a third argument; its blank lines go). Entries of a
 // family Kept leaves out are counted on Skipped rather than handed over (the first half's come
 // to the handlers, which may count them; only the second half's are counted here). A file of
 // less than SplitFileSize costs nothing more. LineCount is set to the number of lines read.
-template <class TOnEntries, class TOnEntries6, class TOnLine, class TBeforeRead>
+template <class TOnEntries, class TOnEntries6, class TOnLine, class TOnBadLine, class TBeforeRead>
 int ReadFileEntries(TLineReader& Reader, int Fd, std::uint64_t Size, TOnEntries&& OnEntries,
-                    TOnEntries6&& OnEntries6, TOnLine&& OnLine, TBeforeRead&& BeforeRead,
-                    std::uint64_t& LineCount, TKeptFamilies Kept, std::uint64_t& Skipped) {
+                    TOnEntries6&& OnEntries6, TOnLine&& OnLine, TOnBadLine&& OnBadLine,
+                    TBeforeRead&& BeforeRead, std::uint64_t& LineCount, TKeptFamilies Kept,
+                    std::uint64_t& Skipped) {
     // The file is read from where its offset stands (standard input may be partly read), and
     // its offset is left at the end, as read(2) would leave it.
     const off_t Start = ::lseek(Fd, 0, SEEK_CUR);
@@ -525,7 +533,7 @@ int ReadFileEntries(TLineReader& Reader, int Fd, std::uint64_t Size, TOnEntries&
     LineCount = FirstHalfLines + Second->Lines();
     Skipped += Second->Skipped();
     Second->MoveEntries(OnEntries, OnEntries6);
-    Second->MoveBadLines(FirstHalfLines, OnLine);
+    Second->MoveBadLines(FirstHalfLines, OnBadLine);
     BeforeRead(); // what the second half's lines have to say goes out now, as a read's would
     ::lseek(Fd, static_cast<off_t>(Second->EndOffset()), SEEK_SET);
     return Second->Error();

@@ -315,6 +315,15 @@ TInputSummary ReadInput(const std::string& FileName, TFamilies Families, TLineRe
         Keep(Sinks.List6, Sinks.Piped6, Reserved6, Summary.Entries6, TFamilies::Only4, Entries,
              Count, TChunkFacts{Count, TRunOrder::None});
     };
+    const auto OnBadLine = [&](std::uint64_t Number) {
+        ++Summary.BadLines;
+        constexpr std::size_t NumberRoom = 21; // 20 digits and the line break
+        Errors.Append(Prefix);
+        char* P = Errors.Reserve(NumberRoom);
+        P = std::to_chars(P, P + NumberRoom, Number).ptr;
+        *P++ = '\n';
+        Errors.Commit(P);
+    };
     const auto OnLine = [&](std::string_view Line, std::uint64_t Number) {
         TRange Entry4;
         TRange6 Entry6;
@@ -325,16 +334,9 @@ TInputSummary ReadInput(const std::string& FileName, TFamilies Families, TLineRe
         case TLineKind46::Entry6:
             OnEntries6(&Entry6, 1);
             break;
-        case TLineKind46::Bad: {
-            ++Summary.BadLines;
-            constexpr std::size_t NumberRoom = 21; // 20 digits and the line break
-            Errors.Append(Prefix);
-            char* P = Errors.Reserve(NumberRoom);
-            P = std::to_chars(P, P + NumberRoom, Number).ptr;
-            *P++ = '\n';
-            Errors.Commit(P);
+        case TLineKind46::Bad:
+            OnBadLine(Number);
             break;
-        }
         case TLineKind46::Blank:
             break;
         }
@@ -342,7 +344,7 @@ TInputSummary ReadInput(const std::string& FileName, TFamilies Families, TLineRe
     const int Error =
         Regular ? ReadFileEntries(
                       Reader, Fd, static_cast<std::uint64_t>(Status.st_size), OnEntries, OnEntries6,
-                      OnLine, FlushReports, Summary.Lines,
+                      OnLine, OnBadLine, FlushReports, Summary.Lines,
                       TKeptFamilies{Families != TFamilies::Only6, Families != TFamilies::Only4},
                       Summary.SkippedLines)
                 : Reader.ReadEntries46(Fd, OnEntries, OnEntries6, OnLine, FlushReports);

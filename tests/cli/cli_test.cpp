@@ -161,8 +161,7 @@ TEST_F(CliTest, LargeFilesReadByTwoThreadsReadAsThroughAPipe) {
     // A file of several MiB is read in two halves at once; a pipe is always read by one thread,
     // from start to end. Both must give the same result and the same reports, numbered the
     // same, wherever the rare forms, blank lines, bad lines and a long line fall, for IPv4, IPv6
-    // and both families mixed line by line. "many bad" holds more bad lines in its second half
-    // than that half's reader keeps.
+    // and both families mixed line by line.
     enum class TFamily { Only4, Only6, Both };
     const auto Make = [](TFamily Family, unsigned BadEvery) {
         static const char* const Forms[] = {"%s/%u\n", "%s - %s\r\n", "  %s # comentário\n", "\n",
@@ -257,6 +256,23 @@ TEST_F(CliTest, AnOrderedFileCountsEveryEntryItHolds) {
     };
     EXPECT_EQ(TotalRow(Counted.Out), ",ipv4,20000,0,0,20000,1,5,5120000\n");
     EXPECT_EQ(TotalRow(Counted.Out), TotalRow(CountedPiped.Out));
+}
+
+TEST_F(CliTest, AFileOfMoreBadLinesThanTheSecondHalfKeepsReportsThemAll) {
+    // The second half's reader keeps its bad lines' numbers up to a fixed size, then gives up
+    // and the half is read again by the first: every line is still reported once, in order.
+    std::string Text;
+    for (int I = 0; I < 2200000; ++I)
+        Text += I == 1500000 ? "10.0.0.1\n" : "x\n";
+    File("bad.txt", Text);
+    const TRun FromFile = Shell("'" ZANTEL_CLI_PATH "' optimizar bad.txt 2>&1 >/dev/null | md5sum; "
+                                "'" ZANTEL_CLI_PATH "' optimizar bad.txt 2>/dev/null");
+    const TRun FromPipe =
+        Shell("cat bad.txt | '" ZANTEL_CLI_PATH "' optimizar 2>&1 >/dev/null | "
+              "sed 's/^/bad.txt: /' | md5sum; cat bad.txt | '" ZANTEL_CLI_PATH "' optimizar "
+              "2>/dev/null");
+    EXPECT_EQ(FromFile.Out, FromPipe.Out);
+    EXPECT_NE(FromFile.Out.find("10.0.0.1 - 10.0.0.1\n"), std::string::npos);
 }
 
 TEST_F(CliTest, OrderedLargeFilesMergeAsTheyAreReadAndGiveThePipesResult) {
