@@ -76,11 +76,16 @@ TCommandResult RunPooled(const TCliOptions& Options, const std::vector<std::stri
     TRangeList List4;
     TRangeList6 List6;
     std::uint64_t BadLines = 0;
-    for (const std::string& FileName : Files)
-        BadLines += ReadInput(FileName, List4, List6).BadLines;
+    std::optional<TRunOrder> Merged4; // the order of every input's merging, when the same
+    for (const std::string& FileName : Files) {
+        const TInputSummary Summary = ReadInput(FileName, List4, List6);
+        BadLines += Summary.BadLines;
+        if (Summary.Merged4)
+            Merged4 = !Merged4 || *Merged4 == *Summary.Merged4 ? Summary.Merged4 : TRunOrder::None;
+    }
     if (BadLines > 0 && Options.Strict) return {TExitStatus::BadLines, false};
     const TSetNames Sets = SetNamesFor(Options, !List4.empty(), !List6.empty());
-    OptimizeRangeList(List4, RunOnTwoCores);
+    OptimizeRangeList(List4, RunOnTwoCores, Merged4.value_or(TRunOrder::None));
     OptimizeRangeList(List6, RunOnTwoCores);
     // A family without an entry stays empty: its complement is not taken.
     if (Options.Command == TCommand::Invert) {

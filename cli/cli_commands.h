@@ -5,10 +5,12 @@
 #include "cli_failure.h"
 #include "cli_options.h"
 #include "cli_output.h"
+#include "range_list_optimiser.h"
 #include "range_types.h"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace zantel::cli {
@@ -20,6 +22,9 @@ struct TInputSummary {
     std::uint64_t SkippedLines = 0; // lines of the family -4 or -6 leaves out, not reported
     std::uint64_t Entries4 = 0;     // IPv4 entries kept, before any were merged on the way
     std::uint64_t Entries6 = 0;     // IPv6 entries kept
+    // The order in which every IPv4 entry was merged onto the list as it was read (see
+    // OptimizeRangeList), None when some were not; empty when the input added none.
+    std::optional<TRunOrder> Merged4;
 };
 
 // Reads the input FileName ("-" is standard input), appending its IPv4 entries to List4 and its

@@ -54,19 +54,31 @@ template <class TEntry> void AddEntry(std::vector<TEntry>& List, const TEntry& E
     List.push_back(Entry);
 }
 
-// Merged says that the entries are merged in that order already (a chunk the second half of a
-// file merged as it read it, MergeOrderedRun): only those at its start that reach the list's
-// last entry are merged into it, with no pass over the rest. 1M sorted lines: the join of the
-// halves took 3 ms of this thread where each chunk was merged here.
+// Appends a batch of entries to List and returns the order in which the IPv4 ones were merged
+// onto it (None when they were not). Merged says that they are merged in that order already (a
+// chunk the second half of a file merged as it read it, MergeOrderedRun): only those at its
+// start that reach the list's last entry are merged into it, with no pass over the rest. 1M
+// sorted lines: the join of the halves took 3 ms of this thread where each chunk was merged here.
 template <class TEntry>
-void AddEntries(std::vector<TEntry>& List, const TEntry* Entries, std::size_t Count,
-                TRunOrder Merged = TRunOrder::None) {
+TRunOrder AddEntries(std::vector<TEntry>& List, const TEntry* Entries, std::size_t Count,
+                     TRunOrder Merged = TRunOrder::None) {
+    if (Count == 0) return Merged;
+    bool GoesOn = true; // the merged run goes on from the list in its order
     if constexpr (std::is_same_v<TEntry, TRange>) {
         if (Merged != TRunOrder::None && !List.empty()) {
+            GoesOn = Merged == TRunOrder::Ascending ? Entries->First >= List.back().First
+                                                    : Entries->First <= List.back().First;
             const TRange* const Rest = MergeIntoLast(List.back(), Entries, Entries + Count, Merged);
             Count -= static_cast<std::size_t>(Rest - Entries);
             Entries = Rest;
-            if (Count == 0) Merged = TRunOrder::None;
+            // Descending, the last entry may have grown up to the blocks before it.
+            while (Merged == TRunOrder::Descending && List.size() >= 2) {
+                TRange& Below = List.back();
+                TRange& Above = List[List.size() - 2];
+                if (Above.First < Below.First || std::uint64_t{Below.Last} + 1 < Above.First) break;
+                Above = {Below.First, std::max(Above.Last, Below.Last)};
+                List.pop_back();
+            }
         }
     }
     if (List.size() + Count >= List.capacity()) List.reserve((List.size() + Count) * 2 + 16);
@@ -76,7 +88,7 @@ void AddEntries(std::vector<TEntry>& List, const TEntry* Entries, std::size_t Co
     PopulatePages(List.data() + List.size(), List.data() + List.size() + Count);
     List.insert(List.end(), Entries, Entries + Count);
     if constexpr (std::is_same_v<TEntry, TRange>) {
-        if (Merged != TRunOrder::None) return;
+        if (Merged != TRunOrder::None) return GoesOn ? Merged : TRunOrder::None;
         // An ordered batch of IPv4 entries is merged as it comes, the list's last entry with
         // it: an ordered list is kept at its blocks, so the list, its pages and the optimiser's
         // pass over it shrink (the 2M prefix lines of the 1M mixed list's CIDR form: 58.5 to
@@ -86,7 +98,9 @@ void AddEntries(std::vector<TEntry>& List, const TEntry* Entries, std::size_t Co
         TRunOrder Order;
         List.resize(static_cast<std::size_t>(
             MergeOrderedRun(List.data(), From, List.data() + List.size(), Order) - List.data()));
+        return Order;
     }
+    return TRunOrder::None;
 }
 
 // An upper bound of the entries of one family a regular file of Size bytes can yield: an IPv4
@@ -296,11 +310,16 @@ TInputSummary ReadInput(const std::string& FileName, TFamilies Families, TLineRe
             return;
         }
         Kept += Facts.Read;
+        constexpr bool IsIPv4 = std::is_same_v<std::remove_cvref_t<decltype(*Entries)>, TRange>;
         if (Regular) {
             if (!Reserved) ReserveForFile(Status, List);
             Reserved = true;
-            AddEntries(List, Entries, Count, Facts.Order);
+            const TRunOrder Order = AddEntries(List, Entries, Count, Facts.Order);
+            if (IsIPv4)
+                Summary.Merged4 =
+                    !Summary.Merged4 || *Summary.Merged4 == Order ? Order : TRunOrder::None;
         } else {
+            if (IsIPv4) Summary.Merged4 = TRunOrder::None;
             for (std::size_t Index = 0; Index < Count; ++Index)
                 Piped.Add(Entries[Index]);
         }

@@ -7,6 +7,9 @@
 
 namespace zantel {
 
+// The order of a run of entries by First.
+enum class TRunOrder : unsigned char { None, Ascending, Descending };
+
 // Rewrites List (entries with First <= Last, in any order, overlaps and duplicates allowed) in
 // place: the result is ascending, disjoint and non-adjacent, and covers the same addresses.
 // O(n) time for large lists (radix sort on First), with a fixed scratch area of at most 512 KiB
@@ -27,6 +30,14 @@ using TRunBoth =
 // The result is the same whichever runs first.
 void OptimizeRangeList(TRangeList& List, const TRunBoth& RunBoth);
 
+// OptimizeRangeList for a list a reader merged as it came: every batch with MergeOrderedRun onto
+// the list before it (that list its Floor), in the order Merged, and every run already merged
+// joined with MergeIntoLast and, when descending, its last entry merged with the blocks before
+// it that it reaches. Ascending, such a list is optimised already and left as it is;
+// descending, it is only turned round (on two tasks run by RunBoth). With Merged None this is
+// OptimizeRangeList(List, RunBoth).
+void OptimizeRangeList(TRangeList& List, const TRunBoth& RunBoth, TRunOrder Merged);
+
 // OptimizeRangeList for IPv6, with the sort of a large list (from 16384 entries) split into two
 // tasks on independent parts of it, run by RunBoth (an empty RunBoth runs them in turn). The
 // result is the same whichever runs first. On 1M mixed IPv6 entries (bench/engine_bench,
@@ -45,9 +56,6 @@ bool IsOptimized(const TRangeList6& List) noexcept;
 // they cover the same addresses, so a reader can call it on each batch of an ordered list, the
 // list's last entry in front, and hand OptimizeRangeList a smaller list.
 TRange* MergeAscendingRun(TRange* Begin, TRange* End) noexcept;
-
-// The order of a run of entries by First.
-enum class TRunOrder : unsigned char { None, Ascending, Descending };
 
 // When the entries of [Begin, End) (each with First <= Last) are in ascending or in descending
 // order of First, merges in place those that overlap or touch, leaving the blocks they form in

@@ -210,8 +210,11 @@ template <class TAddr> void CheckCidrText(const std::vector<TBasicRange<TAddr>>&
 void CheckMergeOrderedRun(TRangeList Raw) {
     TRangeList Expected = Raw;
     Merge(Expected);
-    const auto MergedInBatches = [](const TRangeList& Source) {
+    // Merges Source a batch at a time; Orders is set to the order of every batch's merging,
+    // None when they differ (OptimizeRangeList's hint).
+    const auto MergedInBatches = [](const TRangeList& Source, TRunOrder& Orders) {
         TRangeList List;
+        bool First = true;
         for (std::size_t Begin = 0; Begin < Source.size();) {
             const std::size_t Count =
                 std::min<std::size_t>(1 + Source[Begin].First % 4, Source.size() - Begin);
@@ -222,6 +225,8 @@ void CheckMergeOrderedRun(TRangeList Raw) {
             List.resize(static_cast<std::size_t>(
                 MergeOrderedRun(List.data(), List.data() + From, List.data() + List.size(), Order) -
                 List.data()));
+            Orders = First || Orders == Order ? Order : TRunOrder::None;
+            First = false;
             Begin += Count;
         }
         return List;
@@ -231,7 +236,12 @@ void CheckMergeOrderedRun(TRangeList Raw) {
             std::sort(Raw.begin(), Raw.end(), [Shape](const TRange& A, const TRange& B) {
                 return Shape == TRunOrder::Ascending ? A.First < B.First : A.First > B.First;
             });
-        TRangeList List = MergedInBatches(Raw);
+        TRunOrder Orders = TRunOrder::None;
+        TRangeList List = MergedInBatches(Raw, Orders);
+        // Told the order every batch was merged in, the optimiser only turns the list round.
+        TRangeList Hinted = List;
+        OptimizeRangeList(Hinted, {}, Orders);
+        FUZZ_CHECK(Hinted == Expected);
         if (Shape == TRunOrder::Descending) std::reverse(List.begin(), List.end());
         if (Shape != TRunOrder::None) FUZZ_CHECK(List == Expected);
         OptimizeRangeList(List);
@@ -239,8 +249,10 @@ void CheckMergeOrderedRun(TRangeList Raw) {
         // The halves, the second merged in one piece as a chunk is, then joined.
         if (Shape == TRunOrder::None) continue;
         const std::size_t Middle = Raw.size() / 2;
+        TRunOrder FirstOrders;
         TRangeList First = MergedInBatches(
-            TRangeList(Raw.begin(), Raw.begin() + static_cast<std::ptrdiff_t>(Middle)));
+            TRangeList(Raw.begin(), Raw.begin() + static_cast<std::ptrdiff_t>(Middle)),
+            FirstOrders);
         TRangeList Second(Raw.begin() + static_cast<std::ptrdiff_t>(Middle), Raw.end());
         TRunOrder Order;
         Second.resize(static_cast<std::size_t>(

@@ -281,7 +281,7 @@ TEST_F(CliTest, OrderedLargeFilesMergeAsTheyAreReadAndGiveThePipesResult) {
     // results and the counts must be the same: ascending, descending, with one line out of
     // order in the second half, and with a range in the first half that runs far into the
     // second.
-    enum class TShape { Ascending, Descending, OneOutOfOrder, LongRange };
+    enum class TShape { Ascending, Descending, OneOutOfOrder, LongRange, LongRangeDescending };
     const auto Make = [](TShape Shape) {
         std::vector<std::string> Lines;
         char Line[64];
@@ -302,10 +302,11 @@ TEST_F(CliTest, OrderedLargeFilesMergeAsTheyAreReadAndGiveThePipesResult) {
                 std::snprintf(Line, sizeof Line, "%s/%u\n", Text(A).c_str(), I % 2 ? 27u : 26u);
             Lines.emplace_back(Line);
         }
-        if (Shape == TShape::LongRange)
+        if (Shape == TShape::LongRange || Shape == TShape::LongRangeDescending)
             Lines[190000] =
                 Text(0x0A000000u + 190000 * 64) + " - " + Text(0x0A000000u + 260000 * 64) + "\n";
-        if (Shape == TShape::Descending) std::reverse(Lines.begin(), Lines.end());
+        if (Shape == TShape::Descending || Shape == TShape::LongRangeDescending)
+            std::reverse(Lines.begin(), Lines.end());
         if (Shape == TShape::OneOutOfOrder) std::swap(Lines[300000], Lines[300500]);
         std::string Result;
         for (const std::string& L : Lines)
@@ -315,7 +316,8 @@ TEST_F(CliTest, OrderedLargeFilesMergeAsTheyAreReadAndGiveThePipesResult) {
     for (const auto& [Name, Shape] :
          {std::pair{"ascending", TShape::Ascending}, std::pair{"descending", TShape::Descending},
           std::pair{"one out of order", TShape::OneOutOfOrder},
-          std::pair{"a long range", TShape::LongRange}}) {
+          std::pair{"a long range", TShape::LongRange},
+          std::pair{"a long range, descending", TShape::LongRangeDescending}}) {
         SCOPED_TRACE(Name);
         File("ordered.txt", Make(Shape));
         ASSERT_GT(fs::file_size(Dir / "ordered.txt"), std::uintmax_t{5} << 20);
