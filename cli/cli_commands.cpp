@@ -80,8 +80,7 @@ TCommandResult RunPooled(const TCliOptions& Options, const std::vector<std::stri
     for (const std::string& FileName : Files) {
         const TInputSummary Summary = ReadInput(FileName, List4, List6);
         BadLines += Summary.BadLines;
-        if (Summary.Merged4)
-            Merged4 = !Merged4 || *Merged4 == *Summary.Merged4 ? Summary.Merged4 : TRunOrder::None;
+        if (Summary.Merged4) AddMergeOrder(Merged4, *Summary.Merged4);
     }
     if (BadLines > 0 && Options.Strict) return {TExitStatus::BadLines, false};
     const TSetNames Sets = SetNamesFor(Options, !List4.empty(), !List6.empty());

@@ -27,6 +27,12 @@ struct TInputSummary {
     std::optional<TRunOrder> Merged4;
 };
 
+// Adds Order, that of one more batch or input, to Seen, the order of all before it (empty when
+// there were none): Seen keeps it while all agree, and is None from the first that does not.
+inline void AddMergeOrder(std::optional<TRunOrder>& Seen, TRunOrder Order) noexcept {
+    Seen = !Seen || *Seen == Order ? Order : TRunOrder::None;
+}
+
 // Reads the input FileName ("-" is standard input), appending its IPv4 entries to List4 and its
 // IPv6 entries to List6 (those of the families the options keep) and reporting each bad line;
 // throws ECliFailure when the input cannot be read. Entries may be merged with others they

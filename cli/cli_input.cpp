@@ -225,22 +225,20 @@ bool TSecondHalf::Finish() {
 }
 
 void TSecondHalf::Run(int Fd, std::uint64_t Offset) {
+    // The entries of one family kept in Chunks, or only counted when the family is not kept.
+    const auto KeepIn = [this](auto& Chunks, bool Keeps) {
+        return [this, Into = &Chunks, Keeps](const auto* Entries, std::size_t Count) {
+            if (GaveUp) return;
+            if (Keeps)
+                Into->Keep(Entries, Count);
+            else
+                SkippedEntries += Count;
+        };
+    };
+    const auto Keep4 = KeepIn(Chunks4, Kept.Keep4);
+    const auto Keep6 = KeepIn(Chunks6, Kept.Keep6);
     // Nothing may leave the thread: running out of memory here gives up, and the caller reads
     // the half itself.
-    const auto Keep4 = [&](const TRange* Entries, std::size_t Count) {
-        if (GaveUp) return;
-        if (Kept.Keep4)
-            Chunks4.Keep(Entries, Count);
-        else
-            SkippedEntries += Count;
-    };
-    const auto Keep6 = [&](const TRange6* Entries, std::size_t Count) {
-        if (GaveUp) return;
-        if (Kept.Keep6)
-            Chunks6.Keep(Entries, Count);
-        else
-            SkippedEntries += Count;
-    };
     try {
         TPreadSource Source{Fd, Offset};
         ReadError = Reader.ReadEntriesFrom(

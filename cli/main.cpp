@@ -72,13 +72,9 @@ TRunOrder AddEntries(std::vector<TEntry>& List, const TEntry* Entries, std::size
             Count -= static_cast<std::size_t>(Rest - Entries);
             Entries = Rest;
             // Descending, the last entry may have grown up to the blocks before it.
-            while (Merged == TRunOrder::Descending && List.size() >= 2) {
-                TRange& Below = List.back();
-                TRange& Above = List[List.size() - 2];
-                if (Above.First < Below.First || std::uint64_t{Below.Last} + 1 < Above.First) break;
-                Above = {Below.First, std::max(Above.Last, Below.Last)};
-                List.pop_back();
-            }
+            if (Merged == TRunOrder::Descending)
+                List.resize(static_cast<std::size_t>(
+                    MergeDescendingTail(List.data(), &List.back()) + 1 - List.data()));
         }
     }
     if (List.size() + Count >= List.capacity()) List.reserve((List.size() + Count) * 2 + 16);
@@ -315,9 +311,7 @@ TInputSummary ReadInput(const std::string& FileName, TFamilies Families, TLineRe
             if (!Reserved) ReserveForFile(Status, List);
             Reserved = true;
             const TRunOrder Order = AddEntries(List, Entries, Count, Facts.Order);
-            if (IsIPv4)
-                Summary.Merged4 =
-                    !Summary.Merged4 || *Summary.Merged4 == Order ? Order : TRunOrder::None;
+            if (IsIPv4) AddMergeOrder(Summary.Merged4, Order);
         } else {
             if (IsIPv4) Summary.Merged4 = TRunOrder::None;
             for (std::size_t Index = 0; Index < Count; ++Index)

@@ -75,6 +75,33 @@ void InsertionSortByFirst(TRange* Begin, TRange* End) noexcept {
     }
 }
 
+// Splits [Begin, End) on the byte of First at Shift: each entry is moved into its bucket
+// (PermuteIntoBuckets), and the buckets' sizes are returned.
+std::array<std::size_t, Buckets> SplitOnByte(TRange* Begin, TRange* End, unsigned Shift) noexcept {
+    std::array<std::size_t, Buckets> Sizes{};
+    for (const TRange* P = Begin; P != End; ++P)
+        ++Sizes[DigitOf(*P, Shift)];
+    PermuteIntoBuckets(Begin, Sizes,
+                       [Shift](const TRange& Entry) noexcept { return DigitOf(Entry, Shift); });
+    return Sizes;
+}
+
+// Runs SortBuckets(BucketsBegin, From, To) over the buckets laid out from Begin with sizes
+// Sizes: as two tasks of about half the entries each when RunBoth is given (the buckets are
+// independent), else as one.
+template <class TEntry, std::size_t Count, class TSortBuckets>
+void SortBucketsInTwo(TEntry* Begin, const std::array<std::size_t, Count>& Sizes,
+                      const TRunBoth& RunBoth, TSortBuckets&& SortBuckets) {
+    if (!RunBoth) return SortBuckets(Begin, 0, Count);
+    std::size_t Split = 0, Before = 0, Total = 0;
+    for (const std::size_t Size : Sizes)
+        Total += Size;
+    while (Split < Count && Before + Sizes[Split] <= Total / 2)
+        Before += Sizes[Split++];
+    RunBoth([&] { SortBuckets(Begin, 0, Split); },
+            [&] { SortBuckets(Begin + Before, Split, Count); });
+}
+
 // Sorts [Begin, End) (at most ScratchEntries) by the bytes of First from Shift down to 0, one
 // stable counting pass per byte, least significant first, through Scratch.
 void LsdSortByFirst(TRange* Begin, TRange* End, unsigned Shift, TRange* Scratch) noexcept {
@@ -109,11 +136,7 @@ void RadixSortByFirst(TRange* Begin, TRange* End, unsigned Shift, TRange* Scratc
     if (Count < InsertionThreshold) return InsertionSortByFirst(Begin, End);
     if (Count <= ScratchEntries) return LsdSortByFirst(Begin, End, Shift, Scratch);
 
-    std::array<std::size_t, Buckets> Sizes{};
-    for (const TRange* P = Begin; P != End; ++P)
-        ++Sizes[DigitOf(*P, Shift)];
-    PermuteIntoBuckets(Begin, Sizes,
-                       [Shift](const TRange& Entry) noexcept { return DigitOf(Entry, Shift); });
+    const std::array<std::size_t, Buckets> Sizes = SplitOnByte(Begin, End, Shift);
     if (Shift == 0) return;
     TRange* Bucket = Begin;
     for (std::size_t B = 0; B < Buckets; ++B) {
@@ -299,14 +322,7 @@ void WideSortByFirst6(TRange6* Begin, TRange6* End, const TRunBoth& RunBoth) {
             Bucket = BucketEnd;
         }
     };
-    if (!RunBoth) return SortBuckets(Begin, 0, WideBuckets);
-    // The buckets are independent: two tasks, each with about half of the entries.
-    std::size_t Split = 0, Before = 0;
-    const auto Half = static_cast<std::size_t>(End - Begin) / 2;
-    while (Split < WideBuckets && Before + Sizes[Split] <= Half)
-        Before += Sizes[Split++];
-    RunBoth([&] { SortBuckets(Begin, 0, Split); },
-            [&] { SortBuckets(Begin + Before, Split, WideBuckets); });
+    SortBucketsInTwo(Begin, Sizes, RunBoth, SortBuckets);
 }
 
 void SortByFirst(TRangeList6& List, const TRunBoth& RunBoth) {
@@ -333,25 +349,22 @@ void SortByFirst(TRangeList& List, const TRunBoth& RunBoth) {
     if (Differ == 0) return; // every First is the same
     // The byte that holds the highest bit where entries differ; all agree on the bytes above.
     const unsigned Shift = (31 - static_cast<unsigned>(std::countl_zero(Differ))) / 8 * 8;
-    std::array<std::size_t, Buckets> Sizes{};
-    for (const TRange* P = Begin; P != End; ++P)
-        ++Sizes[DigitOf(*P, Shift)];
-    PermuteIntoBuckets(Begin, Sizes,
-                       [Shift](const TRange& Entry) noexcept { return DigitOf(Entry, Shift); });
+    const std::array<std::size_t, Buckets> Sizes = SplitOnByte(Begin, End, Shift);
     if (Shift == 0) return;
-    const auto SortBuckets = [&Sizes, Shift](TRange* Bucket, std::size_t From, std::size_t To) {
-        const std::unique_ptr<TRange[]> Scratch(new TRange[ScratchEntries]);
-        for (std::size_t B = From; B < To; ++B) {
-            RadixSortByFirst(Bucket, Bucket + Sizes[B], Shift - 8, Scratch.get());
-            Bucket += Sizes[B];
-        }
-    };
-    std::size_t Split = 0, Before = 0;
-    const std::size_t Half = List.size() / 2;
-    while (Split < Buckets && Before + Sizes[Split] <= Half)
-        Before += Sizes[Split++];
-    RunBoth([&] { SortBuckets(Begin, 0, Split); },
-            [&] { SortBuckets(Begin + Before, Split, Buckets); });
+    SortBucketsInTwo(Begin, Sizes, RunBoth,
+                     [&Sizes, Shift](TRange* Bucket, std::size_t From, std::size_t To) {
+                         const std::unique_ptr<TRange[]> Scratch(new TRange[ScratchEntries]);
+                         for (std::size_t B = From; B < To; ++B) {
+                             RadixSortByFirst(Bucket, Bucket + Sizes[B], Shift - 8, Scratch.get());
+                             Bucket += Sizes[B];
+                         }
+                     });
+}
+
+// True when the block [First, Last] of a descending list reaches Above, the block before it:
+// Above starts within it or one past it (never below it, whatever order the list is in).
+inline bool ReachesBlockAbove(const TRange& Above, TAddress First, TAddress Last) noexcept {
+    return Above.First >= First && std::uint64_t{Last} + 1 >= Above.First;
 }
 
 // Merges an ascending IPv4 list in place, as far as it is ascending: the part already
@@ -488,6 +501,12 @@ TRange* MergeAscendingRun(TRange* Begin, TRange* End) noexcept {
     return MergeSorted(Begin, End, Stop);
 }
 
+TRange* MergeDescendingTail(TRange* Floor, TRange* Last) noexcept {
+    for (; Last != Floor && ReachesBlockAbove(Last[-1], Last->First, Last->Last); --Last)
+        Last[-1] = {Last->First, std::max(Last[-1].Last, Last->Last)};
+    return Last;
+}
+
 TRange* MergeOrderedRun(TRange* Begin, TRange* End, TRunOrder& Order) noexcept {
     return MergeOrderedRun(Begin, Begin, End, Order);
 }
@@ -524,10 +543,10 @@ TRange* MergeOrderedRun(TRange* Floor, TRange* Begin, TRange* End, TRunOrder& Or
         Out += Starts;
         BlockFirst = P->First;
         BlockLast = Starts ? P->Last : std::max(BlockLast, P->Last);
-        while (Out != Floor && Out[-1].First >= BlockFirst &&
-               std::uint64_t{BlockLast} + 1 >= Out[-1].First) {
-            --Out;
-            BlockLast = std::max(BlockLast, Out->Last);
+        if (Out != Floor && ReachesBlockAbove(Out[-1], BlockFirst, BlockLast)) {
+            *Out = {BlockFirst, BlockLast};
+            Out = MergeDescendingTail(Floor, Out);
+            BlockLast = Out->Last;
         }
     }
     *Out = {BlockFirst, BlockLast};

@@ -70,6 +70,13 @@ TRange* MergeOrderedRun(TRange* Begin, TRange* End, TRunOrder& Order) noexcept;
 // by such joining, and the blocks end where the returned pointer says.
 TRange* MergeOrderedRun(TRange* Floor, TRange* Begin, TRange* End, TRunOrder& Order) noexcept;
 
+// Where the blocks of [Floor, Last) are in descending order, disjoint and non-adjacent, merges
+// Last with the blocks before it that it reaches (each starting within Last or one past it,
+// as when Last has grown upward) and returns where the merged block now lies: [Floor, the
+// result] is then descending, disjoint and non-adjacent. How the merging of a descending run
+// (MergeOrderedRun), or the join of one (MergeIntoLast), takes in the blocks before it.
+TRange* MergeDescendingTail(TRange* Floor, TRange* Last) noexcept;
+
 // Where [Begin, End) is a run MergeOrderedRun merged in Order (Ascending or Descending) that
 // goes on from Last in that order (none of its entries starts below Last when ascending, above
 // it when descending), merges into Last the entries at its start that overlap or touch it and
