@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -221,18 +222,70 @@ void InsertionSortByFirst(TRange6* Begin, TRange6* End) noexcept {
     }
 }
 
+// Buckets up to this size are sorted through a scratch area of this many entries (64 KiB),
+// which stays in cache; larger ones are split in place first.
+constexpr std::size_t ScratchEntries6 = 2048;
+
+// The first byte, from Index on, where the entries of [Begin, End) differ; 16 when they all
+// start alike.
+unsigned FirstDifferingByte(const TRange6* Begin, const TRange6* End, unsigned Index) noexcept {
+    const TAddress6 Head = Begin->First;
+    std::uint64_t DiffHigh = 0, DiffLow = 0;
+    for (const TRange6* P = Begin; P != End; ++P) {
+        DiffHigh |= P->First.High ^ Head.High;
+        DiffLow |= P->First.Low ^ Head.Low;
+    }
+    const unsigned Byte = DiffHigh != 0  ? static_cast<unsigned>(std::countl_zero(DiffHigh)) / 8
+                          : DiffLow != 0 ? 8 + static_cast<unsigned>(std::countl_zero(DiffLow)) / 8
+                                         : 16;
+    return std::max(Byte, Index);
+}
+
+// Sorts [Begin, End) (at most ScratchEntries6) by First, given that all entries agree on the
+// bytes before Index: the first byte where they differ splits them into buckets through
+// Scratch, in one pass each way, and each bucket goes on from the byte after it. After the
+// wide split of a million mixed entries the buckets hold about 250 entries each, which a byte
+// mostly spreads one to a bucket: permuted in place, with two bytes counted a pass, they took
+// 16 ms of the 37 (bench/engine_bench, Optimize6); this way Optimize6 takes 23-25 ms, and
+// Optimize6TwoThreads 18-21 against 24.
+void ScratchSortByFirst6(TRange6* Begin, TRange6* End, unsigned Index, TRange6* Scratch) noexcept {
+    Index = FirstDifferingByte(Begin, End, Index);
+    if (Index == 16) return; // every First is the same
+    std::array<std::uint32_t, Buckets> Heads{};
+    for (const TRange6* P = Begin; P != End; ++P)
+        ++Heads[DigitOf(*P, Index)];
+    std::uint32_t Offset = 0;
+    for (std::uint32_t& Head : Heads)
+        Offset += std::exchange(Head, Offset);
+    for (const TRange6* P = Begin; P != End; ++P)
+        Scratch[Heads[DigitOf(*P, Index)]++] = *P;
+    std::memcpy(static_cast<void*>(Begin), Scratch,
+                static_cast<std::size_t>(End - Begin) * sizeof(TRange6));
+    if (Index == 15) return;
+    // Heads[B] is now the end of bucket B.
+    std::uint32_t From = 0;
+    for (const std::uint32_t To : Heads) {
+        if (To - From >= ComparisonThreshold6)
+            ScratchSortByFirst6(Begin + From, Begin + To, Index + 1, Scratch);
+        else if (To - From > 1)
+            InsertionSortByFirst(Begin + From, Begin + To);
+        From = To;
+    }
+}
+
 // Sorts [Begin, End) by First in place, given that all entries agree on the bytes before
 // Index: bytes on which every entry agrees are skipped, a byte that differs splits the range
 // by permuting each entry straight into its bucket (American flag sort), and each bucket goes
-// on with the next byte. No scratch area: the list is the only memory, 32 bytes an entry.
+// on with the next byte, through Scratch once it is small enough.
 // Each counting pass counts two bytes and finds the bits where entries differ, so that a byte
 // every entry shares (the leading "2" of global unicast, the zeros of a prefix's host part)
 // costs no pass of its own, and a bucket whose entries all start alike ends at once; small
 // buckets are finished where they are met, without a call each. On 1M mixed IPv6 entries
 // (bench/engine_bench, Optimize6): 46 ms with one byte counted a pass and a call per bucket,
 // 39 ms with this.
-void RadixSortByFirst6(TRange6* Begin, TRange6* End, unsigned Index) noexcept {
+void RadixSortByFirst6(TRange6* Begin, TRange6* End, unsigned Index, TRange6* Scratch) noexcept {
     const std::size_t Count = static_cast<std::size_t>(End - Begin);
+    if (Count <= ScratchEntries6) return ScratchSortByFirst6(Begin, End, Index, Scratch);
     std::array<std::size_t, Buckets> Sizes, Next;
     for (;;) {
         if (Index == 16) return; // every First is the same
@@ -266,7 +319,7 @@ void RadixSortByFirst6(TRange6* Begin, TRange6* End, unsigned Index) noexcept {
     for (std::size_t B = 0; B < Buckets; ++B) {
         TRange6* const BucketEnd = Bucket + Sizes[B];
         if (Sizes[B] >= ComparisonThreshold6)
-            RadixSortByFirst6(Bucket, BucketEnd, Index + 1);
+            RadixSortByFirst6(Bucket, BucketEnd, Index + 1, Scratch);
         else if (Sizes[B] > 1)
             InsertionSortByFirst(Bucket, BucketEnd);
         Bucket = BucketEnd;
@@ -311,12 +364,12 @@ void WideSortByFirst6(TRange6* Begin, TRange6* End, const TRunBoth& RunBoth) {
     // Each bucket goes on from the byte that holds the bit below the digit: its bytes before
     // that one lie wholly above the digit, where the bucket's entries agree.
     const unsigned Index = (127 - (Shift - 1)) / 8;
-    const auto SortBuckets = [&Sizes, Index](TRange6* Bucket, std::size_t From,
-                                             std::size_t To) noexcept {
+    const auto SortBuckets = [&Sizes, Index](TRange6* Bucket, std::size_t From, std::size_t To) {
+        const std::unique_ptr<TRange6[]> Scratch(new TRange6[ScratchEntries6]);
         for (std::size_t B = From; B < To; ++B) {
             TRange6* const BucketEnd = Bucket + Sizes[B];
             if (Sizes[B] >= ComparisonThreshold6)
-                RadixSortByFirst6(Bucket, BucketEnd, Index);
+                RadixSortByFirst6(Bucket, BucketEnd, Index, Scratch.get());
             else if (Sizes[B] > 1)
                 InsertionSortByFirst(Bucket, BucketEnd);
             Bucket = BucketEnd;
@@ -328,8 +381,10 @@ void WideSortByFirst6(TRange6* Begin, TRange6* End, const TRunBoth& RunBoth) {
 void SortByFirst(TRangeList6& List, const TRunBoth& RunBoth) {
     if (List.size() < ComparisonThreshold6)
         InsertionSortByFirst(List.data(), List.data() + List.size());
-    else if (List.size() < WideBuckets * 4)
-        RadixSortByFirst6(List.data(), List.data() + List.size(), 0);
+    else if (List.size() < WideBuckets * 4) {
+        const std::unique_ptr<TRange6[]> Scratch(new TRange6[ScratchEntries6]);
+        RadixSortByFirst6(List.data(), List.data() + List.size(), 0, Scratch.get());
+    }
     else
         WideSortByFirst6(List.data(), List.data() + List.size(), RunBoth);
 }

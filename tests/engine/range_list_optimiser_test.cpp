@@ -507,7 +507,8 @@ TRangeList6 ReferenceOptimise6(TRangeList6 List) {
 
 TEST(OptimizeRangeList6, LargeListsSortOnEveryByteThatDiffers) {
     // The IPv6 sort splits a large list first on 12 bits from the highest bit that differs, then
-    // skips the bytes every entry of a bucket shares and counts two bytes a pass:
+    // skips the bytes every entry of a bucket shares and counts two bytes a pass, in place
+    // while a bucket is large and through a scratch area once it is small:
     // lists whose entries differ only in a few bytes, far apart, next to each other, at the very
     // end of either half, or in one bit, and lists of prefix blocks (the host part all zeros),
     // with duplicates and entries at both ends of the space.
@@ -525,11 +526,12 @@ TEST(OptimizeRangeList6, LargeListsSortOnEveryByteThatDiffers) {
         {"the last byte", 0, 0xFFu},
         {"one bit in each half", 0x0000000100000000u, 0x8000000000000000u},
         {"every other byte", 0x00FF00FF00FF00FFu, 0xFF00FF00FF00FF00u},
+        {"one top bit, then the low half", 0x8000000000000000u, 0xFFFFFFFFu},
         {"none: all equal", 0, 0},
     };
     for (const TShape& Shape : Shapes) {
         SCOPED_TRACE(Shape.Name);
-        for (const std::size_t Size : {std::size_t{40}, std::size_t{300}, std::size_t{100000}}) {
+        for (const std::size_t Size : {40u, 300u, 5000u, 100000u}) {
             TRangeList6 List(Size);
             for (TRange6& Entry : List) {
                 const TAddress6 First{0x2001000000000000u ^ (Engine() & Shape.HighMask),
