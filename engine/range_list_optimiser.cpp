@@ -384,8 +384,7 @@ void SortByFirst(TRangeList6& List, const TRunBoth& RunBoth) {
     else if (List.size() < WideBuckets * 4) {
         const std::unique_ptr<TRange6[]> Scratch(new TRange6[ScratchEntries6]);
         RadixSortByFirst6(List.data(), List.data() + List.size(), 0, Scratch.get());
-    }
-    else
+    } else
         WideSortByFirst6(List.data(), List.data() + List.size(), RunBoth);
 }
 
