@@ -89,18 +89,23 @@ std::array<std::size_t, Buckets> SplitOnByte(TRange* Begin, TRange* End, unsigne
 
 // Runs SortBuckets(BucketsBegin, From, To) over the buckets laid out from Begin with sizes
 // Sizes: as two tasks of about half the entries each when RunBoth is given (the buckets are
-// independent), else as one.
+// independent), else as one. Returns the entries of the first of two tasks, whose From is 0, or
+// 0 when one task took them all.
 template <class TEntry, std::size_t Count, class TSortBuckets>
-void SortBucketsInTwo(TEntry* Begin, const std::array<std::size_t, Count>& Sizes,
-                      const TRunBoth& RunBoth, TSortBuckets&& SortBuckets) {
-    if (!RunBoth) return SortBuckets(Begin, 0, Count);
+std::size_t SortBucketsInTwo(TEntry* Begin, const std::array<std::size_t, Count>& Sizes,
+                             const TRunBoth& RunBoth, TSortBuckets&& SortBuckets) {
     std::size_t Split = 0, Before = 0, Total = 0;
     for (const std::size_t Size : Sizes)
         Total += Size;
-    while (Split < Count && Before + Sizes[Split] <= Total / 2)
+    while (RunBoth && Split < Count && Before + Sizes[Split] <= Total / 2)
         Before += Sizes[Split++];
+    if (Before == 0) {
+        SortBuckets(Begin, 0, Count);
+        return 0;
+    }
     RunBoth([&] { SortBuckets(Begin, 0, Split); },
             [&] { SortBuckets(Begin + Before, Split, Count); });
+    return Before;
 }
 
 // Sorts [Begin, End) (at most ScratchEntries) by the bytes of First from Shift down to 0, one
@@ -341,14 +346,36 @@ inline std::uint64_t BitsFrom(const TAddress6& A, unsigned Shift) noexcept {
     return A.High << (64 - Shift) | A.Low >> Shift;
 }
 
-void WideSortByFirst6(TRange6* Begin, TRange6* End, const TRunBoth& RunBoth) {
+// Merges the entries [Begin, End), sorted by First and all starting after the blocks
+// [Blocks, Out) do, onto those blocks: an entry joins the last block when it starts no later
+// than one past its end, else it starts a block of its own. Out may be Begin or before it, as
+// a block is written only where an entry has been read. Returns the blocks' new end.
+TRange6* MergeOnto(TRange6* Blocks, TRange6* Out, const TRange6* Begin,
+                   const TRange6* End) noexcept {
+    for (const TRange6* P = Begin; P != End; ++P) {
+        if (Out != Blocks &&
+            (Out[-1].Last == MaxAddress6 || P->First <= NextAddress(Out[-1].Last))) {
+            if (P->Last > Out[-1].Last) Out[-1].Last = P->Last;
+        } else {
+            *Out++ = *P;
+        }
+    }
+    return Out;
+}
+
+// Sorts [Begin, End) (at least WideBuckets entries) by First and merges it into its blocks,
+// returning their end: split once on a wide digit, then each bucket, sorted, is merged onto the
+// blocks before it while it is still in cache, as two tasks of about half the entries when
+// RunBoth is given; the second task's blocks are merged onto the first's at the end. On 1M
+// mixed IPv6 entries the merge as a pass of its own over the sorted list took 3.8 ms.
+TRange6* WideSortAndMerge6(TRange6* Begin, TRange6* End, const TRunBoth& RunBoth) {
     const TAddress6 Head = Begin->First;
     std::uint64_t DiffHigh = 0, DiffLow = 0;
     for (const TRange6* P = Begin; P != End; ++P) {
         DiffHigh |= P->First.High ^ Head.High;
         DiffLow |= P->First.Low ^ Head.Low;
     }
-    if ((DiffHigh | DiffLow) == 0) return; // every First is the same
+    if ((DiffHigh | DiffLow) == 0) return MergeOnto(Begin, Begin, Begin, End); // all start alike
     const unsigned Top = DiffHigh != 0 ? 127 - static_cast<unsigned>(std::countl_zero(DiffHigh))
                                        : 63 - static_cast<unsigned>(std::countl_zero(DiffLow));
     // The digit is bits Shift to Top; all entries agree on the bits above it.
@@ -360,32 +387,39 @@ void WideSortByFirst6(TRange6* Begin, TRange6* End, const TRunBoth& RunBoth) {
     for (const TRange6* P = Begin; P != End; ++P)
         ++Sizes[Digit(*P)];
     PermuteIntoBuckets(Begin, Sizes, Digit);
-    if (Shift == 0) return;
     // Each bucket goes on from the byte that holds the bit below the digit: its bytes before
-    // that one lie wholly above the digit, where the bucket's entries agree.
-    const unsigned Index = (127 - (Shift - 1)) / 8;
-    const auto SortBuckets = [&Sizes, Index](TRange6* Bucket, std::size_t From, std::size_t To) {
+    // that one lie wholly above the digit, where the bucket's entries agree. With no bit below
+    // the digit, all entries of a bucket start alike (16: no byte left).
+    const unsigned Index = Shift == 0 ? 16 : (127 - (Shift - 1)) / 8;
+    TRange6* Ends[2] = {Begin, Begin};
+    const auto SortBuckets = [&Sizes, &Ends, Index](TRange6* Bucket, std::size_t From,
+                                                    std::size_t To) {
         const std::unique_ptr<TRange6[]> Scratch(new TRange6[ScratchEntries6]);
+        TRange6* const Blocks = Bucket;
+        TRange6* Out = Bucket;
         for (std::size_t B = From; B < To; ++B) {
             TRange6* const BucketEnd = Bucket + Sizes[B];
             if (Sizes[B] >= ComparisonThreshold6)
                 RadixSortByFirst6(Bucket, BucketEnd, Index, Scratch.get());
             else if (Sizes[B] > 1)
                 InsertionSortByFirst(Bucket, BucketEnd);
+            Out = MergeOnto(Blocks, Out, Bucket, BucketEnd);
             Bucket = BucketEnd;
         }
+        Ends[From == 0 ? 0 : 1] = Out;
     };
-    SortBucketsInTwo(Begin, Sizes, RunBoth, SortBuckets);
+    const std::size_t Before = SortBucketsInTwo(Begin, Sizes, RunBoth, SortBuckets);
+    if (Before == 0) return Ends[0];
+    return MergeOnto(Begin, Ends[0], Begin + Before, Ends[1]);
 }
 
-void SortByFirst(TRangeList6& List, const TRunBoth& RunBoth) {
-    if (List.size() < ComparisonThreshold6)
+void SortByFirst(TRangeList6& List) {
+    if (List.size() < ComparisonThreshold6) {
         InsertionSortByFirst(List.data(), List.data() + List.size());
-    else if (List.size() < WideBuckets * 4) {
+    } else {
         const std::unique_ptr<TRange6[]> Scratch(new TRange6[ScratchEntries6]);
         RadixSortByFirst6(List.data(), List.data() + List.size(), 0, Scratch.get());
-    } else
-        WideSortByFirst6(List.data(), List.data() + List.size(), RunBoth);
+    }
 }
 
 // A large IPv4 list is split once on the highest byte where its entries differ, and its
@@ -470,10 +504,19 @@ void Optimize(std::vector<TBasicRange<TAddr>>& List, const TRunBoth& RunBoth = {
     // A list in descending order (one written from the top down) is turned round in one pass:
     // 1M reverse-sorted mixed entries in 1.5 ms where the radix sort takes 9.
     if (!IsSortedByFirst(List)) {
-        if (IsSortedByFirstDescending(List))
+        if (IsSortedByFirstDescending(List)) {
             Reverse(List, RunBoth);
-        else
+        } else if constexpr (std::is_same_v<TAddr, TAddress6>) {
+            if (List.size() >= WideBuckets * 4) {
+                List.resize(static_cast<std::size_t>(
+                    WideSortAndMerge6(List.data(), List.data() + List.size(), RunBoth) -
+                    List.data()));
+                return;
+            }
+            SortByFirst(List);
+        } else {
             SortByFirst(List, RunBoth);
+        }
     }
 
     if constexpr (std::is_same_v<TAddr, TAddress>) {

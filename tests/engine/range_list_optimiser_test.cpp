@@ -552,8 +552,9 @@ TEST(OptimizeRangeList6, LargeListsSortOnEveryByteThatDiffers) {
 }
 
 TEST(OptimizeRangeList6, SortInTwoTasksGivesTheSameList) {
-    // A large list's sort is handed over as two tasks on independent parts: run in either
-    // order or at once, they give the list of the sort in one piece. A small list makes none.
+    // A large list's sort is handed over as two tasks on independent parts, each merging its
+    // own: run in either order or at once, they give the list of the sort in one piece, the
+    // blocks where the parts meet merged. A small list makes none.
     std::mt19937_64 Engine(2);
     for (const std::size_t Size : {std::size_t{1000}, std::size_t{200000}}) {
         SCOPED_TRACE(Size);
@@ -563,8 +564,12 @@ TEST(OptimizeRangeList6, SortInTwoTasksGivesTheSameList) {
                                   Engine() % 8 == 0 ? 0 : Engine()};
             Entry = {First, {First.High, First.Low | (Engine() % 4 == 0 ? 0xFFFF : 0)}};
         }
-        TRangeList6 Expected = List;
-        OptimizeRangeList(Expected);
+        // Ranges across the middle of the space, where the two tasks' parts meet: one from
+        // the first part into the second, one over many of the second part's blocks.
+        List.push_back({{0x2007F00000000000u, 0}, {0x2008100000000000u, 0}});
+        List.push_back({{0x2006000000000000u, 5}, {0x200A000000000000u, 0}});
+        std::shuffle(List.begin(), List.end(), Engine);
+        const TRangeList6 Expected = ReferenceOptimise6(List);
         int Calls = 0;
         const TRunBoth Reversed = [&](const std::function<void()>& First,
                                       const std::function<void()>& Second) {
