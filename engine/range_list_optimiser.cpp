@@ -367,7 +367,8 @@ TRange6* MergeOnto(TRange6* Blocks, TRange6* Out, const TRange6* Begin,
 // returning their end: split once on a wide digit, then each bucket, sorted, is merged onto the
 // blocks before it while it is still in cache, as two tasks of about half the entries when
 // RunBoth is given; the second task's blocks are merged onto the first's at the end. On 1M
-// mixed IPv6 entries the merge as a pass of its own over the sorted list took 3.8 ms.
+// mixed IPv6 entries the merge as a pass of its own over the sorted list took 3.8 ms of one
+// thread; this way Optimize6 takes 22.4 ms against 23-25, Optimize6TwoThreads 16.5 against 18-21.
 TRange6* WideSortAndMerge6(TRange6* Begin, TRange6* End, const TRunBoth& RunBoth) {
     const TAddress6 Head = Begin->First;
     std::uint64_t DiffHigh = 0, DiffLow = 0;
