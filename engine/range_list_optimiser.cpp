@@ -371,11 +371,25 @@ TRange6* MergeOnto(TRange6* Blocks, TRange6* Out, const TRange6* Begin,
 // thread; this way Optimize6 takes 22.4 ms against 23-25, Optimize6TwoThreads 16.5 against 18-21.
 TRange6* WideSortAndMerge6(TRange6* Begin, TRange6* End, const TRunBoth& RunBoth) {
     const TAddress6 Head = Begin->First;
-    std::uint64_t DiffHigh = 0, DiffLow = 0;
-    for (const TRange6* P = Begin; P != End; ++P) {
-        DiffHigh |= P->First.High ^ Head.High;
-        DiffLow |= P->First.Low ^ Head.Low;
-    }
+    TRange6* const Middle = Begin + (End - Begin) / 2;
+    // Runs Pass(From, To, Part) over the list, in two parts at once when RunBoth is given: the
+    // passes that find the digit and count the buckets, which the split waits for.
+    // zantel-cli optimizar on 1M mixed IPv6 lines: 67.1 to 64.2 ms (medians of 31).
+    const auto InTwo = [&](auto&& Pass) {
+        if (!RunBoth) return Pass(Begin, End, 0);
+        RunBoth([&] { Pass(Begin, Middle, 0); }, [&] { Pass(Middle, End, 1); });
+    };
+    std::uint64_t DiffHighs[2] = {}, DiffLows[2] = {};
+    InTwo([&](const TRange6* From, const TRange6* To, int Part) {
+        std::uint64_t DiffHigh = 0, DiffLow = 0;
+        for (const TRange6* P = From; P != To; ++P) {
+            DiffHigh |= P->First.High ^ Head.High;
+            DiffLow |= P->First.Low ^ Head.Low;
+        }
+        DiffHighs[Part] = DiffHigh;
+        DiffLows[Part] = DiffLow;
+    });
+    const std::uint64_t DiffHigh = DiffHighs[0] | DiffHighs[1], DiffLow = DiffLows[0] | DiffLows[1];
     if ((DiffHigh | DiffLow) == 0) return MergeOnto(Begin, Begin, Begin, End); // all start alike
     const unsigned Top = DiffHigh != 0 ? 127 - static_cast<unsigned>(std::countl_zero(DiffHigh))
                                        : 63 - static_cast<unsigned>(std::countl_zero(DiffLow));
@@ -384,9 +398,14 @@ TRange6* WideSortAndMerge6(TRange6* Begin, TRange6* End, const TRunBoth& RunBoth
     const auto Digit = [Shift](const TRange6& Entry) noexcept {
         return static_cast<std::size_t>(BitsFrom(Entry.First, Shift) & (WideBuckets - 1));
     };
-    std::array<std::size_t, WideBuckets> Sizes{};
-    for (const TRange6* P = Begin; P != End; ++P)
-        ++Sizes[Digit(*P)];
+    std::array<std::size_t, WideBuckets> Sizes{}, Other{};
+    InTwo([&](const TRange6* From, const TRange6* To, int Part) {
+        std::array<std::size_t, WideBuckets>& Counts = Part == 0 ? Sizes : Other;
+        for (const TRange6* P = From; P != To; ++P)
+            ++Counts[Digit(*P)];
+    });
+    for (std::size_t B = 0; B < WideBuckets; ++B)
+        Sizes[B] += Other[B];
     PermuteIntoBuckets(Begin, Sizes, Digit);
     // Each bucket goes on from the byte that holds the bit below the digit: its bytes before
     // that one lie wholly above the digit, where the bucket's entries agree. With no bit below

@@ -589,7 +589,7 @@ TEST(OptimizeRangeList6, SortInTwoTasksGivesTheSameList) {
             OptimizeRangeList(Copy, RunBoth);
             EXPECT_EQ(Copy, Expected);
         }
-        EXPECT_EQ(Calls, Size < 16384 ? 0 : 2);
+        EXPECT_EQ(Calls == 0, Size < 16384);
     }
 }
 
