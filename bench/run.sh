@@ -55,23 +55,29 @@ Normalise() { # JOB
 }
 
 # Median wall time in milliseconds and peak resident memory in MiB of Runs runs of each
-# command, run alternately: "ms1 mib1 ms2 mib2".
+# command, run alternately: "ms1 mib1 ms2 mib2". The time is taken with bash's own clock
+# around the command alone: forking date(1) and wrapping the command in GNU time added about
+# 5 ms to every run, a quarter of a 20 ms run and 2% of a 250 ms one. The peak memory comes from
+# two more runs under GNU time, the larger of the two.
 Measure() { # COMMAND1 [COMMAND2]
   local -a Times1=() Times2=()
   local Mem1=0 Mem2=0 Run Which Cmd Start End Kib
-  for ((Run = 0; Run < Runs; Run++)); do
+  for ((Run = 0; Run < Runs + 2; Run++)); do
     for Which in 1 2; do
       Cmd=${!Which:-}
       [[ -n "$Cmd" ]] || continue
-      Start=$(date +%s%N)
+      if ((Run < Runs)); then
+        Start=${EPOCHREALTIME/[.,]/}
+        $Cmd >/dev/null 2>&1 || true
+        End=${EPOCHREALTIME/[.,]/}
+        if [[ $Which == 1 ]]; then Times1+=($((End - Start))); else Times2+=($((End - Start))); fi
+        continue
+      fi
       /usr/bin/time -f %M -o "$Work/rss" $Cmd >/dev/null 2>&1 || true
-      End=$(date +%s%N)
       Kib=$(tail -1 "$Work/rss")
       if [[ $Which == 1 ]]; then
-        Times1+=($(((End - Start) / 1000)))
         ((Kib > Mem1)) && Mem1=$Kib
       else
-        Times2+=($(((End - Start) / 1000)))
         ((Kib > Mem2)) && Mem2=$Kib
       fi
     done
