@@ -147,19 +147,46 @@ for Peer in ipaddress netaddr cidr-tools; do
     'BEGIN { printf "zantel-cli against %-11s on %7d lines: %6.0f times faster\n", P, L, A / (B > 0 ? B : 1) }'
 done
 
-# The cost per line against IPv4, and the peak memory per entry: the best of three runs.
+# The cost per line against IPv4: medians of 11 runs of each list, run alternately and timed
+# with bash's own clock around the command alone (forking date(1) and GNU time around it added
+# about 5 ms to each run, which drew the ratio towards 1), once with the result thrown away and
+# once written to a file. The peak memory per entry: the best of three runs under GNU time.
 build/bench/bench/zantel-generate mixed "$Lines" "$Seed" >"$Work/list4.txt"
-read -r Ms4 Mib4 < <(Best Measure "$Zantel" optimizar "$Work/list4.txt")
-read -r Ms6 Mib6 < <(Best Measure "$Zantel" optimizar "$Work/list.txt")
-read -r MsPipe MibPipe < <(Best MeasurePipe "$Work/list.txt")
-read -r MsPipe4 MibPipe4 < <(Best MeasurePipe "$Work/list4.txt")
-awk -v L="$Lines" -v A="$Ms4" -v B="$Ms6" -v M4="$Mib4" -v M6="$Mib6" -v P="$MibPipe" \
-  -v P4="$MibPipe4" -v TP="$MsPipe" -v TP4="$MsPipe4" 'BEGIN {
-  printf "\nzantel-cli optimizar, %d lines, best of three:\n", L
-  printf "  IPv4 file: %5d ms  %6.1f ns/line  peak %6.1f MiB  %5.1f bytes/entry\n", A, A * 1e6 / L, M4, M4 * 1048576 / L
-  printf "  IPv6 file: %5d ms  %6.1f ns/line  peak %6.1f MiB  %5.1f bytes/entry\n", B, B * 1e6 / L, M6, M6 * 1048576 / L
-  printf "  IPv4 pipe: %5d ms                    peak %6.1f MiB  %5.1f bytes/entry\n", TP4, P4, P4 * 1048576 / L
-  printf "  IPv6 pipe: %5d ms                    peak %6.1f MiB  %5.1f bytes/entry\n", TP, P, P * 1048576 / L
-  printf "  IPv6 cost per line: %.2f times the IPv4 cost\n", B / (A > 0 ? A : 1)
+MedianMs() { printf '%s\n' "$@" | sort -n | awk '{ V[NR] = $1 } END { printf "%.1f", V[int((NR + 1) / 2)] / 1000 }'; }
+Alternate() { # OUTPUT: "ms4 ms6", the medians
+  local -a Times4=() Times6=()
+  local Run Start End
+  # The file the last run wrote is emptied before the clock starts: freeing its pages is no
+  # part of the next run.
+  for ((Run = 0; Run < 11; Run++)); do
+    [[ $1 == /dev/null ]] || : >"$1"
+    Start=${EPOCHREALTIME/[.,]/}
+    "$Zantel" optimizar "$Work/list4.txt" >"$1"
+    End=${EPOCHREALTIME/[.,]/}
+    Times4+=($((End - Start)))
+    [[ $1 == /dev/null ]] || : >"$1"
+    Start=${EPOCHREALTIME/[.,]/}
+    "$Zantel" optimizar "$Work/list.txt" >"$1"
+    End=${EPOCHREALTIME/[.,]/}
+    Times6+=($((End - Start)))
+  done
+  echo "$(MedianMs "${Times4[@]}") $(MedianMs "${Times6[@]}")"
+}
+read -r Ms4 Ms6 < <(Alternate /dev/null)
+read -r FileMs4 FileMs6 < <(Alternate "$Work/out")
+read -r _ Mib4 < <(Best Measure "$Zantel" optimizar "$Work/list4.txt")
+read -r _ Mib6 < <(Best Measure "$Zantel" optimizar "$Work/list.txt")
+read -r _ MibPipe < <(Best MeasurePipe "$Work/list.txt")
+read -r _ MibPipe4 < <(Best MeasurePipe "$Work/list4.txt")
+awk -v L="$Lines" -v A="$Ms4" -v B="$Ms6" -v FA="$FileMs4" -v FB="$FileMs6" -v M4="$Mib4" \
+  -v M6="$Mib6" -v P="$MibPipe" -v P4="$MibPipe4" 'BEGIN {
+  printf "\nzantel-cli optimizar, %d lines, medians of 11 (result thrown away; written to a file):\n", L
+  printf "  IPv4: %6.1f ms %6.1f ns/line; %6.1f ms to a file\n", A, A * 1e6 / L, FA
+  printf "  IPv6: %6.1f ms %6.1f ns/line; %6.1f ms to a file\n", B, B * 1e6 / L, FB
+  printf "  IPv6 cost per line: %.2f times the IPv4 cost (%.2f with the result written to a file)\n",
+    B / (A > 0 ? A : 1), FB / (FA > 0 ? FA : 1)
+  printf "peak memory, best of three:\n"
+  printf "  IPv4 file: %6.1f MiB  %5.1f bytes/entry;  pipe: %6.1f MiB  %5.1f bytes/entry\n", M4, M4 * 1048576 / L, P4, P4 * 1048576 / L
+  printf "  IPv6 file: %6.1f MiB  %5.1f bytes/entry;  pipe: %6.1f MiB  %5.1f bytes/entry\n", M6, M6 * 1048576 / L, P, P * 1048576 / L
 }'
 exit $Failed
