@@ -231,19 +231,26 @@ void InsertionSortByFirst(TRange6* Begin, TRange6* End) noexcept {
 // which stays in cache; larger ones are split in place first.
 constexpr std::size_t ScratchEntries6 = 2048;
 
-// The first byte, from Index on, where the entries of [Begin, End) differ; 16 when they all
-// start alike.
-unsigned FirstDifferingByte(const TRange6* Begin, const TRange6* End, unsigned Index) noexcept {
-    const TAddress6 Head = Begin->First;
-    std::uint64_t DiffHigh = 0, DiffLow = 0;
+// The bits where the First of some entry differs from Head, in each half.
+struct TDifferences {
+    std::uint64_t High = 0, Low = 0;
+};
+
+TDifferences DifferencesFrom(const TAddress6& Head, const TRange6* Begin,
+                             const TRange6* End) noexcept {
+    TDifferences Diff;
     for (const TRange6* P = Begin; P != End; ++P) {
-        DiffHigh |= P->First.High ^ Head.High;
-        DiffLow |= P->First.Low ^ Head.Low;
+        Diff.High |= P->First.High ^ Head.High;
+        Diff.Low |= P->First.Low ^ Head.Low;
     }
-    const unsigned Byte = DiffHigh != 0  ? static_cast<unsigned>(std::countl_zero(DiffHigh)) / 8
-                          : DiffLow != 0 ? 8 + static_cast<unsigned>(std::countl_zero(DiffLow)) / 8
-                                         : 16;
-    return std::max(Byte, Index);
+    return Diff;
+}
+
+// The byte, 0 the most significant, that holds the highest bit of Diff; 16 when there is none.
+unsigned FirstDifferingByte(TDifferences Diff) noexcept {
+    return Diff.High != 0  ? static_cast<unsigned>(std::countl_zero(Diff.High)) / 8
+           : Diff.Low != 0 ? 8 + static_cast<unsigned>(std::countl_zero(Diff.Low)) / 8
+                           : 16;
 }
 
 // Sorts [Begin, End) (at most ScratchEntries6) by First, given that all entries agree on the
@@ -254,7 +261,7 @@ unsigned FirstDifferingByte(const TRange6* Begin, const TRange6* End, unsigned I
 // 16 ms of the 37 (bench/engine_bench, Optimize6); this way Optimize6 takes 23-25 ms, and
 // Optimize6TwoThreads 18-21 against 24.
 void ScratchSortByFirst6(TRange6* Begin, TRange6* End, unsigned Index, TRange6* Scratch) noexcept {
-    Index = FirstDifferingByte(Begin, End, Index);
+    Index = std::max(Index, FirstDifferingByte(DifferencesFrom(Begin->First, Begin, End)));
     if (Index == 16) return; // every First is the same
     std::array<std::uint32_t, Buckets> Heads{};
     for (const TRange6* P = Begin; P != End; ++P)
@@ -313,9 +320,7 @@ void RadixSortByFirst6(TRange6* Begin, TRange6* End, unsigned Index, TRange6* Sc
             break;
         }
         // Neither byte splits: go straight to the first byte where some entry differs.
-        if ((DiffHigh | DiffLow) == 0) return;
-        Index = DiffHigh != 0 ? static_cast<unsigned>(std::countl_zero(DiffHigh)) / 8
-                              : 8 + static_cast<unsigned>(std::countl_zero(DiffLow)) / 8;
+        Index = FirstDifferingByte({DiffHigh, DiffLow});
     }
     PermuteIntoBuckets(Begin, Sizes,
                        [Index](const TRange6& Entry) noexcept { return DigitOf(Entry, Index); });
@@ -379,17 +384,12 @@ TRange6* WideSortAndMerge6(TRange6* Begin, TRange6* End, const TRunBoth& RunBoth
         if (!RunBoth) return Pass(Begin, End, 0);
         RunBoth([&] { Pass(Begin, Middle, 0); }, [&] { Pass(Middle, End, 1); });
     };
-    std::uint64_t DiffHighs[2] = {}, DiffLows[2] = {};
+    TDifferences Parts[2];
     InTwo([&](const TRange6* From, const TRange6* To, int Part) {
-        std::uint64_t DiffHigh = 0, DiffLow = 0;
-        for (const TRange6* P = From; P != To; ++P) {
-            DiffHigh |= P->First.High ^ Head.High;
-            DiffLow |= P->First.Low ^ Head.Low;
-        }
-        DiffHighs[Part] = DiffHigh;
-        DiffLows[Part] = DiffLow;
+        Parts[Part] = DifferencesFrom(Head, From, To);
     });
-    const std::uint64_t DiffHigh = DiffHighs[0] | DiffHighs[1], DiffLow = DiffLows[0] | DiffLows[1];
+    const std::uint64_t DiffHigh = Parts[0].High | Parts[1].High;
+    const std::uint64_t DiffLow = Parts[0].Low | Parts[1].Low;
     if ((DiffHigh | DiffLow) == 0) return MergeOnto(Begin, Begin, Begin, End); // all start alike
     const unsigned Top = DiffHigh != 0 ? 127 - static_cast<unsigned>(std::countl_zero(DiffHigh))
                                        : 63 - static_cast<unsigned>(std::countl_zero(DiffLow));
@@ -546,23 +546,11 @@ void Optimize(std::vector<TBasicRange<TAddr>>& List, const TRunBoth& RunBoth = {
         TRange* Stop;
         List.resize(static_cast<std::size_t>(
             MergeAscendingList(List.data(), List.data() + List.size(), Stop) - List.data()));
-        return;
+    } else {
+        TRange6* const Begin = List.data();
+        List.resize(
+            static_cast<std::size_t>(MergeOnto(Begin, Begin, Begin, Begin + List.size()) - Begin));
     }
-    // Sorted by First, an entry can touch only the block formed last: it joins that block when
-    // it starts no later than one past the block's end. The space's last address has no "one
-    // past".
-    constexpr TAddr Max = TAddressSpace<TAddr>::Max;
-    std::size_t Blocks = 0;
-    for (std::size_t I = 1; I < List.size(); ++I) {
-        TBasicRange<TAddr>& Block = List[Blocks];
-        const TBasicRange<TAddr> Entry = List[I];
-        if (Block.Last == Max || Entry.First <= NextAddress(Block.Last)) {
-            if (Entry.Last > Block.Last) Block.Last = Entry.Last;
-        } else {
-            List[++Blocks] = Entry;
-        }
-    }
-    List.resize(Blocks + 1);
 }
 
 template <class TAddr> bool IsOptimizedList(const std::vector<TBasicRange<TAddr>>& List) noexcept {
