@@ -43,7 +43,8 @@ std::string FormatRangeLines(const TRangeList& List);
 std::size_t WriteRangeLines(const TRangeList& List, std::size_t& Next, char* Out,
                             std::size_t Room) noexcept;
 
-// Reads the input (each bad line reported as it is met), optimises and, for Invert, inverts;
+// Reads the input (each bad line reported as it is met, in line order), optimises and, for
+// Invert, inverts, a long input on two threads (the window's and a worker of the command's own);
 // only then is the output box cleared and given the result. When memory runs out, one error
 // box says so (OutOfMemoryText) and the output box keeps the previous result, or is left
 // empty if it was already being refilled: never a part of a result.

@@ -1,13 +1,21 @@
 #include "commands.h"
+#include "worker_thread.h"
 
 #include "address_text.h"
+#include "range_list_inverter.h"
+#include "range_list_optimiser.h"
+#include "range_list_reader.h"
 #include "test_lists.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zantel {
@@ -23,17 +31,31 @@ public:
     // Memory runs out at this call ("begin" or "append"), as a real window's copy of its text
     // or its output box's growth would fail.
     std::string OutOfMemoryAt;
+    // The input comes in pieces of whole lines of about this size, as a real box hands it over.
+    std::size_t PieceBytes = std::string::npos;
+    // The reports after which the next one throws, as when the window is gone.
+    std::size_t ReportsBeforeThrow = std::string::npos;
 
     void ReadInput(const std::function<void(std::string_view Lines)>& Read) override {
         Events.push_back("begin");
         if (OutOfMemoryAt == "begin") throw std::bad_alloc();
-        Read(Input);
+        std::string_view Rest = Input;
+        do {
+            std::size_t End = Rest.size();
+            if (End > PieceBytes) {
+                End = Rest.find('\n', PieceBytes - 1);
+                End = End == std::string_view::npos ? Rest.size() : End + 1;
+            }
+            Read(Rest.substr(0, End));
+            Rest.remove_prefix(End);
+        } while (!Rest.empty());
     }
     void EndInput() noexcept override { Events.push_back("end"); }
     void ShowError(const std::string& Text) override {
         // The box shows while the previous result is still in the output box.
-        Events.push_back(Text + " | output: " + Output);
+        if (ReportsBeforeThrow-- == 0) ThrowOnReport = true;
         if (ThrowOnReport) throw std::runtime_error("window gone");
+        Events.push_back(Text + " | output: " + Output);
     }
     void ClearOutput() override {
         Events.push_back("clear");
@@ -161,6 +183,106 @@ TEST(Commands, OutputLinesWrittenInPiecesJoinIntoTheWholeText) {
         EXPECT_EQ(Next, List.size());
         EXPECT_EQ(Joined, Whole);
     }
+}
+
+// A long input is read by two threads: whatever the pieces it comes in, every bad line is
+// reported once, in line order and with its number, before the output is touched, and the
+// result is the one text's.
+TEST(Commands, LongInputReportsEveryBadLineInOrderWhateverItsPieces) {
+    std::string Input;
+    std::vector<std::size_t> BadLines;
+    std::uint32_t Seed = 12345;
+    constexpr std::size_t LineCount = 120000; // about 2 MB
+    for (std::size_t Line = 1; Line <= LineCount; ++Line) {
+        Seed = Seed * 1664525u + 1013904223u;
+        // Bad lines at the start, at the end, in runs and scattered.
+        if (Line == 1 || Line == LineCount || (Line >= 60000 && Line < 60004) || Seed % 5000 == 0) {
+            BadLines.push_back(Line);
+            Input += "10.0.0.256";
+        } else if (Seed % 7 == 0) {
+            Input += "# a comment";
+        } else {
+            Input += AddrToStr(Seed >> 8 << 8) + "/" + std::to_string(24 + Seed % 9);
+        }
+        if (Line < LineCount) Input += Line % 3 ? "\n" : "\r\n";
+    }
+    std::vector<std::string> Reports;
+    for (const std::size_t Line : BadLines)
+        Reports.push_back("Erro na linha " + std::to_string(Line) + " | output: old result\n");
+    TRangeList Expected;
+    ReadRangeText(Input, Expected, [](std::size_t) {});
+    OptimizeRangeList(Expected);
+    const std::string Optimised = FormatRangeLines(Expected);
+    InvertRangeList(Expected);
+    const std::string Inverted = FormatRangeLines(Expected);
+
+    for (const std::size_t PieceBytes :
+         {std::size_t{1000}, std::size_t{65536}, std::string::npos}) {
+        for (const bool Invert : {false, true}) {
+            SCOPED_TRACE(PieceBytes);
+            TFakeWindow Window;
+            Window.Input = Input;
+            Window.PieceBytes = PieceBytes;
+            (Invert ? RunInvert : RunOptimize)(Window);
+            std::vector<std::string> Events = {"begin"};
+            Events.insert(Events.end(), Reports.begin(), Reports.end());
+            Events.insert(Events.end(), {"end", "clear", "append"});
+            EXPECT_EQ(Window.Events, Events);
+            EXPECT_EQ(Window.Output, Invert ? Inverted : Optimised);
+        }
+    }
+
+    // A report that fails halfway through ends the command, the worker with it.
+    for (const std::size_t Shown : {std::size_t{0}, std::size_t{3}, BadLines.size() - 1}) {
+        TFakeWindow Window;
+        Window.Input = Input;
+        Window.PieceBytes = 65536;
+        Window.ReportsBeforeThrow = Shown;
+        EXPECT_THROW(RunOptimize(Window), std::runtime_error);
+        EXPECT_EQ(Window.Events.size(), Shown + 2); // begin, the reports shown, end
+        EXPECT_EQ(Window.Events.back(), "end");
+        EXPECT_EQ(Window.Output, "old result\n");
+    }
+}
+
+TEST(WorkerThread, RunsTasksInTurnAndPassesOnWhatTheyThrow) {
+    std::atomic<int> Runs{0}; // before the worker: its last task counts here as it goes
+    TWorkerThread Worker;
+    Worker.Post([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ++Runs;
+    });
+    Worker.Wait();
+    EXPECT_EQ(Runs, 1);
+    EXPECT_FALSE(Worker.Busy());
+    Worker.Post([] { throw std::runtime_error("task failed"); });
+    EXPECT_THROW(Worker.Wait(), std::runtime_error);
+    EXPECT_NO_THROW(Worker.Wait()); // thrown once
+    Worker.Post([] { throw std::bad_alloc(); });
+    while (true) {
+        try {
+            if (!Worker.Busy()) break;
+        } catch (const std::bad_alloc&) {
+            break;
+        }
+    }
+    // Both tasks run, the second on the worker, whichever throws.
+    int First = 0, Second = 0;
+    RunBothOn(
+        &Worker, [&] { ++First; }, [&] { ++Second; });
+    EXPECT_EQ(First + Second, 2);
+    EXPECT_THROW(RunBothOn(
+                     &Worker, [&] { ++First; }, [] { throw std::runtime_error("second"); }),
+                 std::runtime_error);
+    EXPECT_THROW(RunBothOn(
+                     &Worker, [] { throw std::runtime_error("first"); }, [&] { ++Second; }),
+                 std::runtime_error);
+    EXPECT_EQ(First + Second, 4);
+    // A task still running when the worker goes is let finish.
+    Worker.Post([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ++Runs;
+    });
 }
 
 } // namespace
