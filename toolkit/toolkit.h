@@ -89,6 +89,8 @@ public:
     void AppendLines(std::string_view Lines);
     // Writes the next whole lines of a text, each with its line break, at Out, which has room
     // for Room bytes (LineWriterRoom), and returns the bytes written: 0 once all are written.
+    // It may be called on a thread of the box's own, one call at a time, all of them before
+    // AppendLines returns: it must not touch the window.
     using TLineWriter = std::function<std::size_t(char* Out, std::size_t Room)>;
     static constexpr std::size_t LineWriterRoom = 64 * 1024;
     // Appends the Lines lines that Write writes, as AppendLines does with their text, with no

@@ -27,10 +27,16 @@
 
 #include <algorithm>
 #include <bit>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <exception>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -56,6 +62,15 @@ public:
     explicit TEditTextInserter(std::size_t Lines) : Grouped(Lines > ShortTextLines) {}
 
     void Insert(QTextCursor& Cursor, std::string_view Text) {
+        ConvertPieces(
+            Text, [this] { return &Buffer; },
+            [&](QString& Converted) { Cursor.insertText(Converted); });
+    }
+
+    // Converts Text a piece at a time: each into the QString that NextBuffer() points to, which
+    // is then handed to Converted. The pieces go in order, and the grouping goes on across calls.
+    template <class TNextBuffer, class TConverted>
+    void ConvertPieces(std::string_view Text, TNextBuffer&& NextBuffer, TConverted&& Converted) {
         while (!Text.empty()) {
             // A piece ends after a line feed, so that no character or "\r\n" is cut in two.
             std::size_t End = Text.size();
@@ -63,7 +78,9 @@ public:
                 End = Text.find('\n', PieceBytes - 1);
                 End = End == std::string_view::npos ? Text.size() : End + 1;
             }
-            Cursor.insertText(Convert(Text.substr(0, End)));
+            QString& Piece = *NextBuffer();
+            Convert(Text.substr(0, End), Piece);
+            Converted(Piece);
             Text.remove_prefix(End);
         }
     }
@@ -71,12 +88,13 @@ public:
 private:
     static constexpr std::size_t PieceBytes = 64 * 1024;
 
-    const QString& Convert(std::string_view Text) {
+    void Convert(std::string_view Text, QString& Piece) {
         const auto* const Bytes = reinterpret_cast<const unsigned char*>(Text.data());
         Piece.resize(static_cast<qsizetype>(Text.size()));
+        const auto Begin = [&Piece] { return reinterpret_cast<char16_t*>(Piece.data()); };
         const qsizetype LinesLeft = BlockLinesLeft;
-        if (WidenLines(Bytes, Bytes + Text.size(), Begin())) return Piece; // plain, as lists are
-        BlockLinesLeft = LinesLeft;   // as it was before the piece
+        if (WidenLines(Bytes, Bytes + Text.size(), Begin())) return; // plain, as lists are
+        BlockLinesLeft = LinesLeft;                                  // as it was before the piece
         unsigned char AnyHighBit = 0; // no early exit: the loop is then done in vector steps
         for (const unsigned char Byte : std::basic_string_view(Bytes, Text.size()))
             AnyHighBit |= Byte;
@@ -89,7 +107,6 @@ private:
             Out = MapBreaks<char16_t>(Begin(), Begin() + Piece.size(), Begin());
         }
         Piece.truncate(Out - Begin());
-        return Piece;
     }
 
     // True when Text has more than ShortTextLines line feeds; it stops counting there.
@@ -100,8 +117,6 @@ private:
             if (++Feeds > ShortTextLines) return true;
         return false;
     }
-
-    char16_t* Begin() { return reinterpret_cast<char16_t*>(Piece.data()); }
 
     // Plain lines: when the bytes [In, End) are all ASCII and hold no "\r", widens them to Out,
     // each "\n" made a separator, as MapBreaks does, and returns the end of what it wrote; else
@@ -204,7 +219,7 @@ private:
 
     const bool Grouped;
     qsizetype BlockLinesLeft = BlockLines;
-    QString Piece;
+    QString Buffer; // Insert's pieces
 };
 
 // Runs Insert(Cursor) as one edit (one undo step), ended also when Insert throws.
@@ -261,6 +276,133 @@ template <class TInsert> void AppendEditLines(QPlainTextEdit& Edit, TInsert&& In
         Insert(At);
     });
 }
+
+// Writes a long text with a TLineWriter and converts it into the edit box's form on a thread of
+// its own, a few pieces ahead of the box taking them in: the box's own work on a piece (Qt
+// looks at every character it inserts) is most of a fill, and the writing and converting are
+// done meanwhile. A click on Optimizar with 1M mixed lines (bench/window_bench, medians of six
+// alternating series): the output box filled in 50.0 ms against 53.7 ms on one thread.
+// Waking a waiting thread costs about 15 us here, as much as converting a piece: the thread is
+// woken only once half the pieces are free again, and the box only when it waits. Woken for
+// every piece, the fill took as long as on one thread.
+class TPieceThread {
+public:
+    // Starts the thread: throws std::system_error when none is to be had.
+    TPieceThread(std::size_t Lines, const TMemo::TLineWriter& Writer)
+        : Inserter(Lines), Write(Writer) {
+        for (QString& Buffer : Buffers)
+            Free.push_back(&Buffer);
+        Thread = std::thread([this] { Run(); });
+    }
+    TPieceThread(const TPieceThread&) = delete;
+    TPieceThread& operator=(const TPieceThread&) = delete;
+    // Stops the thread, also halfway through the text (when the box failed to take a piece).
+    ~TPieceThread() {
+        {
+            const std::lock_guard Lock(Mutex);
+            Stopped = true;
+        }
+        BufferFree.notify_one();
+        Thread.join();
+    }
+
+    // The next piece, in order, once it is converted; nullptr once all have been taken. What
+    // the thread threw (running out of memory) is thrown here instead.
+    QString* Next() {
+        std::unique_lock Lock(Mutex);
+        if (Ready.empty() && !Finished) {
+            BoxWaiting = true;
+            PieceReady.wait(Lock, [this] { return !Ready.empty() || Finished; });
+            BoxWaiting = false;
+        }
+        if (!Ready.empty()) {
+            QString* const Piece = Ready.front();
+            Ready.pop_front();
+            return Piece;
+        }
+        if (Failure) std::rethrow_exception(Failure);
+        return nullptr;
+    }
+
+    // Gives a piece from Next back, to be filled again.
+    void GiveBack(QString* Piece) {
+        bool Wake;
+        {
+            const std::lock_guard Lock(Mutex);
+            Free.push_back(Piece);
+            Wake = ThreadWaiting && Free.size() == Refill;
+        }
+        if (Wake) BufferFree.notify_one();
+    }
+
+private:
+    static constexpr std::size_t BufferCount = 8;
+    static constexpr std::size_t Refill = BufferCount / 2;
+
+    struct TStop {}; // thrown on the thread to end it early
+
+    void Run() noexcept {
+        std::exception_ptr Failed;
+        try {
+            std::string Bytes(TMemo::LineWriterRoom, '\0');
+            std::size_t Written;
+            while ((Written = Write(Bytes.data(), Bytes.size())) != 0)
+                Inserter.ConvertPieces(
+                    std::string_view(Bytes.data(), Written), [this] { return TakeFree(); },
+                    [this](QString& Piece) { HandOn(Piece); });
+        } catch (const TStop&) {
+        } catch (...) {
+            Failed = std::current_exception();
+        }
+        bool Wake;
+        {
+            const std::lock_guard Lock(Mutex);
+            Failure = Failed;
+            Finished = true;
+            Wake = BoxWaiting;
+        }
+        if (Wake) PieceReady.notify_one();
+    }
+
+    QString* TakeFree() {
+        std::unique_lock Lock(Mutex);
+        if (Free.empty() && !Stopped) {
+            ThreadWaiting = true;
+            BufferFree.wait(Lock, [this] { return Free.size() >= Refill || Stopped; });
+            ThreadWaiting = false;
+        }
+        if (Stopped) throw TStop{};
+        QString* const Buffer = Free.back();
+        Free.pop_back();
+        return Buffer;
+    }
+
+    void HandOn(QString& Piece) {
+        bool Wake;
+        {
+            const std::lock_guard Lock(Mutex);
+            if (Stopped) throw TStop{};
+            Ready.push_back(&Piece);
+            Wake = BoxWaiting;
+        }
+        if (Wake) PieceReady.notify_one();
+    }
+
+    TEditTextInserter Inserter;
+    const TMemo::TLineWriter& Write;
+    QString Buffers[BufferCount];
+    std::mutex Mutex;
+    std::condition_variable PieceReady; // the box waits on it
+    std::condition_variable BufferFree; // the thread waits on it
+    std::vector<QString*> Free;
+    std::deque<QString*> Ready;
+    bool BoxWaiting = false;
+    bool ThreadWaiting = false;
+    bool Stopped = false;
+    bool Finished = false;
+    std::exception_ptr Failure;
+    std::thread Thread; // last: it starts once all above are made
+};
 
 // Writes the character at In as UTF-8 with "\n" for a line break to Out, and moves both on:
 // In by one or two UTF-16 units (a surrogate pair), Out by one to four bytes. A lone surrogate
@@ -545,13 +687,31 @@ void TMemo::AppendLines(std::string_view Lines) {
 }
 
 void TMemo::AppendLines(std::size_t Lines, const TLineWriter& Write) {
+    TMemoEdit& Edit = *MemoImpl(*this).Edit;
+    if (Lines > static_cast<std::size_t>(ShortTextLines)) {
+        std::optional<TPieceThread> Pieces;
+        try {
+            Pieces.emplace(Lines, Write);
+        } catch (const std::system_error&) {
+            // No thread to be had: the pieces are written here, below.
+        }
+        if (Pieces) {
+            AppendEditLines(Edit, [&](QTextCursor& At) {
+                while (QString* const Piece = Pieces->Next()) {
+                    At.insertText(*Piece);
+                    Pieces->GiveBack(Piece);
+                }
+            });
+            return;
+        }
+    }
     // A piece of the text at a time, converted while it is still in the cache: a click on
     // Optimizar with 1M mixed lines (945488 result lines, 28.8 MB of text) takes 0.125 s
     // against 0.152 s with the result first written whole (bench/window_bench).
     std::string Piece(LineWriterRoom, '\0');
     std::size_t Written = Write(Piece.data(), Piece.size());
     if (Written == 0) return;
-    AppendEditLines(*MemoImpl(*this).Edit, [&](QTextCursor& At) {
+    AppendEditLines(Edit, [&](QTextCursor& At) {
         TEditTextInserter Inserter(Lines);
         do
             Inserter.Insert(At, std::string_view(Piece.data(), Written));
