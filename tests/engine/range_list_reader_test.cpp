@@ -4,6 +4,7 @@
 #include "ipv6_test_helpers.h"
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <random>
 #include <string>
@@ -329,6 +330,88 @@ TEST(ReadRangeLine6, ReadsEachLineFormOfIPv6) {
         EXPECT_EQ(Kind, Case.Kind) << '"' << Case.Line << '"';
         if (Case.Entry && Kind == TLineKind::Entry) {
             EXPECT_EQ(Entry, *Case.Entry) << '"' << Case.Line << '"';
+        }
+    }
+}
+
+// The one-pass reading takes a common line only as the full rules read it, whatever the
+// family of the line before it (which it tries first) and with room enough after the line for
+// its vector reading. Lines it leaves go to the full rules, so leaving one is never wrong;
+// the plain forms must be taken.
+TEST(ReadPlainLines, TakesEachLineAsTheFullRulesDo) {
+    const std::vector<std::string> Taken = {"2001:db8::1",
+                                            "1:22:333:4444:a:bb:ccc:dddd",
+                                            "ABCD:ef01:2345:6789:aBcD:EF01:2345:6789",
+                                            "::",
+                                            "::1",
+                                            "1::",
+                                            "1:22::333:4444",
+                                            "::1:22:333:4444:5:66:777",
+                                            "1:22:333:4444:5:66:777::",
+                                            "0:0:0:0:0:0:0:0",
+                                            "ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff",
+                                            "1:0:0:2::3",
+                                            "2001:db8::/32",
+                                            "2001:db8:1:2:3:4:5:6/65",
+                                            "::/0",
+                                            "2001:db8::7/128",
+                                            "2001:db8::1 - 2001:db8::ff",
+                                            "::-ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff",
+                                            "10.0.0.1",
+                                            "10.0.0.0/8",
+                                            "10.0.0.1 - 10.0.0.9"};
+    const std::vector<std::string> Others = {"1:22:333:4444:a:bb:ccc",
+                                             "1:22:333:4444:a:bb:ccc:dddd:e",
+                                             "1:22:333:4444:a:bb:ccc::",
+                                             "::1:22:333:4444:a:bb:ccc:d",
+                                             "12345::",
+                                             "1:::2",
+                                             "1::2::3",
+                                             ":1::",
+                                             "1::2:",
+                                             ":",
+                                             "1:2:3:4:5:6:7:8:",
+                                             "g::1",
+                                             "::ffff:192.0.2.1",
+                                             "::ffff:192.0.2.256",
+                                             "fe80::1%eth0",
+                                             "2001:db8::1 - 2001:db8::",
+                                             "2001:db8::/129",
+                                             "2001:db8::1 - 10.0.0.1",
+                                             "10.0.0.1 - ::1",
+                                             "2001:db8::1 x",
+                                             "x"};
+    std::vector<std::string> Lines = Taken;
+    Lines.insert(Lines.end(), Others.begin(), Others.end());
+    const std::string Padding(64, '\n');
+    for (const std::string& Line : Lines) {
+        TRange Expected4;
+        TRange6 Expected6;
+        const TLineKind46 Kind = ReadRangeLine46(Line, Expected4, Expected6);
+        for (const char* Before : {"", "2001:db8::9\n", "10.9.9.9\n"}) {
+            const std::string Text = Before + Line + "\n" + Padding;
+            for (const auto Read : {ReadPlainLines, detail::ReadPlainLinesPortable}) {
+                TRange Out4[4];
+                TRange6 Out6[4];
+                const TPlainLines Got = Read(Text, Out4, Out6, 4);
+                const std::size_t Ahead = *Before ? 1 : 0; // the entry of the line before
+                SCOPED_TRACE('"' + Line + "\" after \"" + Before + '"');
+                ASSERT_GE(Got.Lines, Ahead);
+                if (Got.Lines == Ahead) { // left to the full rules
+                    EXPECT_EQ(std::find(Taken.begin(), Taken.end(), Line), Taken.end());
+                    continue;
+                }
+                const std::size_t Entries4 = Got.Entries4 - (*Before == '1' ? 1 : 0);
+                const std::size_t Entries6 = Got.Entries6 - (*Before == '2' ? 1 : 0);
+                if (Kind == TLineKind46::Entry4) {
+                    ASSERT_EQ(Entries4, 1u);
+                    EXPECT_EQ(Out4[Got.Entries4 - 1], Expected4);
+                } else {
+                    ASSERT_EQ(Kind, TLineKind46::Entry6);
+                    ASSERT_EQ(Entries6, 1u);
+                    EXPECT_EQ(Out6[Got.Entries6 - 1], Expected6);
+                }
+            }
         }
     }
 }
