@@ -2,6 +2,7 @@
 // merging, inverting and writing the output text; for IPv4, for IPv6 and for both together.
 #include "address_text.h"
 #include "list_generator.h"
+#include "range_list_cidr.h"
 #include "range_list_count.h"
 #include "range_list_inverter.h"
 #include "range_list_optimiser.h"
@@ -9,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -357,13 +359,39 @@ void ReadText(benchmark::State& State, const std::string& Text, bool With6, bool
         benchmark::DoNotOptimize(List6.data());
     }
     State.SetBytesProcessed(State.iterations() * static_cast<std::int64_t>(Text.size()));
-    State.SetItemsProcessed(State.iterations() * static_cast<std::int64_t>(ListLines));
+    State.SetItemsProcessed(State.iterations() *
+                            static_cast<std::int64_t>(std::count(Text.begin(), Text.end(), '\n')));
 }
 
 void ReadText4(benchmark::State& State) {
     ReadText(State, MixedText().Text, false);
 }
 BENCHMARK(ReadText4)->Unit(benchmark::kMillisecond);
+
+// The mixed list's optimised blocks, one "a.b.c.d/n" line each, ascending: the shape of a
+// list that another run's --cidr output made (about 945,000 lines).
+const std::string& PrefixText() {
+    static const std::string Text = [] {
+        TRangeList List;
+        ReadRangeList(MixedLines(), List, [](std::size_t) {});
+        OptimizeRangeList(List);
+        std::string Result;
+        for (const TRange& Range : List)
+            ForEachPrefixBlock(Range, [&](const TPrefixBlock& Block) {
+                Result += AddrToStr(Block.First);
+                Result += '/';
+                Result += std::to_string(Block.Length);
+                Result += '\n';
+            });
+        return Result;
+    }();
+    return Text;
+}
+
+void ReadText4Prefixes(benchmark::State& State) {
+    ReadText(State, PrefixText(), false);
+}
+BENCHMARK(ReadText4Prefixes)->Unit(benchmark::kMillisecond);
 
 void ReadText4Portable(benchmark::State& State) {
     ReadText(State, MixedText().Text, false, true);

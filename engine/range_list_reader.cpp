@@ -86,8 +86,9 @@ inline bool ReadPlainLine(std::string_view Line, TRange& Entry) noexcept {
 
 // The block of Length leading bits that holds Address: host bits cleared, then set.
 inline TRange PrefixBlock(TAddress Address, unsigned Length) noexcept {
-    // Shifting a 32-bit value by 32 is undefined, hence the separate /32 case.
-    const TAddress HostMask = Length == 32 ? 0 : MaxAddress >> Length;
+    // Shifting a 32-bit value by 32 is undefined: the mask is shifted in 64 bits, with no
+    // separate /32 case.
+    const auto HostMask = static_cast<TAddress>(std::uint64_t{MaxAddress} >> Length);
     return {Address & ~HostMask, (Address & ~HostMask) | HostMask};
 }
 
@@ -300,6 +301,11 @@ struct TPortableQuad {
     static const unsigned char* FindBreak(const unsigned char*, const unsigned char*) noexcept {
         return nullptr;
     }
+    // Reads the common IPv4 lines at Line in a loop of its own: none here.
+    static const unsigned char* ReadLines(const unsigned char* Line, const unsigned char*, TRange*,
+                                          TPlainLines&, std::size_t) noexcept {
+        return Line;
+    }
 };
 
 // The rest of a plain IPv4 line after its first address: its end, "/n" or "- e.f.g.h", and
@@ -378,6 +384,10 @@ inline TPlainLines ReadPlainLinesWith(std::string_view Text, TRange* Out4, TRang
     // (bench/engine_bench, ReadText6) in 41.1 ms against 46.2 ms with IPv4 always tried first.
     bool After6 = false;
     while (Line != End && Read.Entries4 + Read.Entries6 < Room) {
+        if (!After6) {
+            Line = TQuad::ReadLines(Line, End, Out4, Read, Room);
+            if (Line == End || Read.Entries4 + Read.Entries6 == Room) break;
+        }
         const unsigned char* P = Line;
         const unsigned char* const Break = TQuad::FindBreak(Line, End);
         TAddress First;
@@ -410,29 +420,49 @@ inline TPlainLines ReadPlainLinesWith(std::string_view Text, TRange* Out4, TRang
 }
 
 #if ZANTEL_VECTOR_QUAD
-// The shuffle for each combination of octet lengths (1 to 3 each, the first the most
-// significant base-3 digit of the index): octet K's digits right-aligned in bytes 4K to
-// 4K + 2, byte 4K + 3 and the missing leading digits zero.
-struct TShuffles {
-    alignas(16) unsigned char Mask[81][16];
+// A dotted quad's shape: where its three "." and the character after it lie, as bits of the
+// first 16 bytes, one of 81 for octets of 1 to 3 digits. QuadShapes finds each shape at its
+// hash, (Shape * ShapeHash) >> 56, with no two at the same place (the multiplier was found
+// by a search), and holds there the shape itself and the shuffle that lines its digits up:
+// octet K's right-aligned in bytes 4K to 4K + 2, byte 4K + 3 and the missing leading digits
+// zero. Any other place holds no shape (NoShape).
+inline constexpr std::uint64_t ShapeHash = 0x68d8e8e02465a4f9u;
+inline constexpr std::uint32_t NoShape = 0xFFFFFFFFu;
 
-    constexpr TShuffles() : Mask{} {
+constexpr unsigned ShapePlace(std::uint32_t Shape) noexcept {
+    return static_cast<unsigned>((Shape * ShapeHash) >> 56);
+}
+
+struct TQuadShapes {
+    alignas(16) unsigned char Mask[256][16];
+    std::uint32_t Shape[256];
+
+    constexpr TQuadShapes() : Mask{}, Shape{} {
+        for (unsigned Place = 0; Place < 256; ++Place)
+            Shape[Place] = NoShape;
         for (unsigned Index = 0; Index < 81; ++Index) {
             const unsigned Lengths[4] = {Index / 27 + 1, Index / 9 % 3 + 1, Index / 3 % 3 + 1,
                                          Index % 3 + 1};
+            std::uint32_t Bits = 0;
+            unsigned char Lined[16] = {};
             unsigned Source = 0;
             for (unsigned K = 0; K < 4; ++K) {
                 for (unsigned J = 0; J < 4; ++J)
-                    Mask[Index][4 * K + J] = 0x80;
+                    Lined[4 * K + J] = 0x80;
                 for (unsigned J = 0; J < Lengths[K]; ++J)
-                    Mask[Index][4 * K + 3 - Lengths[K] + J] =
-                        static_cast<unsigned char>(Source + J);
+                    Lined[4 * K + 3 - Lengths[K] + J] = static_cast<unsigned char>(Source + J);
                 Source += Lengths[K] + 1;
+                Bits |= std::uint32_t{1} << (Source - 1);
             }
+            const unsigned Place = ShapePlace(Bits);
+            if (Shape[Place] != NoShape) throw "two shapes at one place"; // not constant
+            Shape[Place] = Bits;
+            for (unsigned J = 0; J < 16; ++J)
+                Mask[Place][J] = Lined[J];
         }
     }
 };
-inline constexpr TShuffles Shuffles{};
+inline constexpr TQuadShapes QuadShapes{};
 
 // Reads a dotted quad with 16-byte vector instructions (SSSE3): the places of the first four
 // characters that are not digits give the octets' lengths, a shuffle chosen by them lines the
@@ -445,40 +475,127 @@ struct TVectorQuad {
     [[gnu::target("ssse3,popcnt")]] static bool
     Read(const unsigned char*& P, const unsigned char* End, TAddress& Address) noexcept {
         if (End - P < 16) return TPortableQuad::Read(P, End, Address);
-        const __m128i Text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
+        unsigned Length;
+        if (!ReadLoaded(_mm_loadu_si128(reinterpret_cast<const __m128i*>(P)), Address, Length))
+            return false;
+        P += Length;
+        return true;
+    }
+
+    // The dotted quad that starts the 16 bytes of Text: its value and its length (7 to 15).
+    [[gnu::target("ssse3,popcnt"), gnu::always_inline]] static inline bool
+    ReadLoaded(const __m128i Text, TAddress& Address, unsigned& Length) noexcept {
         const __m128i Digits = _mm_sub_epi8(Text, _mm_set1_epi8('0'));
         const __m128i IsDigit = _mm_cmpeq_epi8(_mm_min_epu8(Digits, _mm_set1_epi8(9)), Digits);
         const unsigned Dots =
             static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(Text, _mm_set1_epi8('.'))));
-        // Bits 16 to 19 stand for whatever follows the 16 bytes, so that four are always set.
-        unsigned Others = (~static_cast<unsigned>(_mm_movemask_epi8(IsDigit)) & 0xFFFF) | 0xF0000;
-        const unsigned N1 = static_cast<unsigned>(__builtin_ctz(Others));
-        Others &= Others - 1;
-        const unsigned N2 = static_cast<unsigned>(__builtin_ctz(Others));
-        Others &= Others - 1;
-        const unsigned N3 = static_cast<unsigned>(__builtin_ctz(Others));
-        Others &= Others - 1;
-        const unsigned N4 = static_cast<unsigned>(__builtin_ctz(Others));
-        // Lengths less one, each to be 0 to 2; the three separators to be ".".
-        const unsigned L1 = N1 - 1, L2 = N2 - N1 - 2, L3 = N3 - N2 - 2, L4 = N4 - N3 - 2;
-        // With 16 bytes at hand this decides exactly as the portable reading (a fourth octet
-        // running to the 16th byte has four digits), so a text that is no quad, an IPv6
-        // address above all, is not read twice (1M IPv6 lines: 90 to 82 ms).
-        if ((L1 > 2) | (L2 > 2) | (L3 > 2) | (L4 > 2) |
-            !((Dots >> N1) & (Dots >> N2) & (Dots >> N3) & 1))
-            return false;
-        const __m128i Lined =
-            _mm_shuffle_epi8(Digits, _mm_load_si128(reinterpret_cast<const __m128i*>(
-                                         Shuffles.Mask[L1 * 27 + L2 * 9 + L3 * 3 + L4])));
-        // Per octet: 100 * D0 + 10 * D1 and D2 as 16-bit sums, then their 32-bit sum.
+        // The characters that are not digits, bit 16 standing for whatever follows the 16 bytes.
+        const unsigned Others = ~static_cast<unsigned>(_mm_movemask_epi8(IsDigit)) & 0x1FFFF;
+        // The address ends at the first of them that is no "."; its shape is where they lie up
+        // to there, and only the 81 shapes of a quad are found in QuadShapes. So a text that is
+        // no quad, an IPv6 address above all, is turned down here and not read twice (1M IPv6
+        // lines: 90 to 82 ms), and a quad followed by "." is no quad here.
+        const unsigned Final = static_cast<unsigned>(__builtin_ctz(Others & ~Dots));
+        const std::uint32_t Shape = Others & ((std::uint32_t{2} << Final) - 1);
+        const unsigned Place = ShapePlace(Shape);
+        if (QuadShapes.Shape[Place] != Shape) return false;
+        const __m128i Lined = _mm_shuffle_epi8(
+            Digits, _mm_load_si128(reinterpret_cast<const __m128i*>(QuadShapes.Mask[Place])));
+        // Per octet: 100 * D0 + 10 * D1 and D2 as 16-bit sums, then their sum in the low one
+        // (at most 999), with a shift and an add rather than a multiply-add: 3 cycles fewer
+        // on each line's chain, 2% off the prefix list's reading.
         const __m128i Pairs = _mm_maddubs_epi16(Lined, _mm_set1_epi32(0x00010A64));
-        const __m128i Octets = _mm_madd_epi16(Pairs, _mm_set1_epi16(1));
-        if (_mm_movemask_epi8(_mm_cmpgt_epi32(Octets, _mm_set1_epi32(255))) != 0) return false;
+        const __m128i Octets = _mm_add_epi16(Pairs, _mm_srli_epi32(Pairs, 16));
+        if (_mm_movemask_epi8(_mm_cmpgt_epi16(Octets, _mm_set1_epi16(255))) != 0) return false;
         // The four low bytes, the first octet the most significant.
         Address = static_cast<TAddress>(_mm_cvtsi128_si32(_mm_shuffle_epi8(
             Octets, _mm_setr_epi8(12, 8, 4, 0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1))));
-        P += N4;
+        Length = Final;
         return true;
+    }
+
+    // The line feeds among the 64 bytes at P, as bits.
+    [[gnu::target("ssse3,popcnt"), gnu::always_inline]] static inline std::uint64_t
+    FeedBits(const unsigned char* P) noexcept {
+        const __m128i Feed = _mm_set1_epi8('\n');
+        std::uint64_t Bits = 0;
+        for (int Part = 0; Part < 4; ++Part)
+            Bits |=
+                static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + 16 * Part)), Feed))))
+                << (16 * Part);
+        return Bits;
+    }
+
+    // Reads the common IPv4 lines from Line on in a loop of their own: blank lines, "a.b.c.d",
+    // "a.b.c.d/n" and "a.b.c.d - e.f.g.h", each read as ReadPlainRest reads it, ending in
+    // "\n" or "\r\n". Returns the start of the first line not taken, which the loop of
+    // ReadPlainLinesWith then reads, with all the text from 192 bytes before the end; adds
+    // what it took to Read and stores each entry at Out4[Read.Entries4] on.
+    // Two things make it fast. The line ends come from the bits of the line feeds of 64 bytes
+    // at a time, found ahead, so that no line's start waits on a load from the line before
+    // (with the search from each line's start, 31% of the time was that wait). And all that
+    // loop does for a line besides (the IPv6 reading, the other forms) stays out of this one,
+    // so that its values and constants stay in registers: a prefix line took 173 instructions,
+    // now 107 (callgrind). With the quad's shape found by its hash (TQuadShapes), reading 1M
+    // mixed lines (bench/engine_bench, ReadText4) takes 11.4 ms against 16.7, and the 2M lines
+    // of their prefix blocks (ReadText4Prefixes) 19.1 ms against 30.8.
+    [[gnu::target("ssse3,popcnt"), gnu::noinline]] static const unsigned char*
+    ReadLines(const unsigned char* Line, const unsigned char* End, TRange* Out4, TPlainLines& Read,
+              std::size_t Room) noexcept {
+        if (End - Line < 128) return Line;
+        std::size_t Entries = Read.Entries4, Lines = Read.Lines;
+        const std::size_t Last = Entries + (Room - Read.Entries4 - Read.Entries6);
+        // The line feeds of the window of 64 bytes at Base not yet passed, and of the next 64.
+        const unsigned char* Base = Line;
+        std::uint64_t Feeds = FeedBits(Base), Next = FeedBits(Base + 64);
+        while (Entries != Last) {
+            if (Feeds == 0) {
+                // The line ends in the next window (or is longer than any taken here), which
+                // becomes this one; the window after it must lie in the text.
+                if (Next == 0 || End - Base < 192) break;
+                Base += 64;
+                Feeds = Next;
+                Next = FeedBits(Base + 64);
+            }
+            const unsigned char* const Feed = Base + __builtin_ctzll(Feeds);
+            // The line's text ends before its "\n" or "\r\n". Line + 64 <= End, and each
+            // reading below looks no further than 34 bytes from Line.
+            const unsigned char* const Stop = Feed - (Feed != Line && Feed[-1] == '\r');
+            if (Stop != Line) {
+                TAddress First;
+                unsigned Length;
+                if (!ReadLoaded(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Line)), First,
+                                Length))
+                    break;
+                const unsigned char* P = Line + Length;
+                TRange Entry;
+                if (P == Stop) {
+                    Entry = {First, First};
+                } else if (*P == '/') {
+                    const unsigned D0 = P[1] - 48u, D1 = P[2] - 48u;
+                    const bool Two = D1 <= 9;
+                    const unsigned Prefix = Two ? D0 * 10 + D1 : D0;
+                    if ((D0 > 9) | (Prefix > 32) | (P + 2 + Two != Stop)) break;
+                    Entry = PrefixBlock(First, Prefix);
+                } else {
+                    TAddress Second;
+                    if (!SkipDash(P, End) ||
+                        !ReadLoaded(_mm_loadu_si128(reinterpret_cast<const __m128i*>(P)), Second,
+                                    Length) ||
+                        Second < First || P + Length != Stop)
+                        break;
+                    Entry = {First, Second};
+                }
+                Out4[Entries++] = Entry;
+            }
+            ++Lines;
+            Feeds &= Feeds - 1;
+            Line = Feed + 1;
+        }
+        Read.Lines = Lines;
+        Read.Entries4 = Entries;
+        return Line;
     }
 
     // Reads an IPv6 address with the same vector instructions, deciding exactly as

@@ -4,8 +4,9 @@
 // line, and a text read in batches (as zantel-cli reads a block) must give the same lists as
 // the full rules read line by line; the vector reading and the portable one take the same.
 // The first byte sets the batch room (1 to 64 entries). The vector reading takes only what has
-// 16 (IPv4) or 48 (IPv6) bytes after it, so each text is also read with a run of blank lines
-// after it, for every line of it to meet the vector reading.
+// 16 (IPv4) or 48 (IPv6) bytes after it, and its own loop of IPv4 lines only what has 128 to
+// 192, so each text is also read with a run of blank lines after it, for every line of it to
+// meet the vector reading and that loop.
 #include "fuzz_check.h"
 #include "range_list_reader.h"
 
@@ -128,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     const std::string_view Text(reinterpret_cast<const char*>(Data + 1), Size - 1);
     Check(Text, Room, false);
     Check(Text, Room, true);
-    const std::string Padded = std::string(Text) + std::string(64, '\n');
+    const std::string Padded = std::string(Text) + std::string(256, '\n');
     Check(Padded, Room, false);
     Check(Padded, Room, true);
     return 0;

@@ -338,52 +338,78 @@ TEST(ReadRangeLine6, ReadsEachLineFormOfIPv6) {
 // family of the line before it (which it tries first) and with room enough after the line for
 // its vector reading. Lines it leaves go to the full rules, so leaving one is never wrong;
 // the plain forms must be taken.
+// Lines the one-pass reading must take, and lines it may leave to the full rules.
+const std::vector<std::string> PlainTaken = {"2001:db8::1",
+                                             "1:22:333:4444:a:bb:ccc:dddd",
+                                             "ABCD:ef01:2345:6789:aBcD:EF01:2345:6789",
+                                             "::",
+                                             "::1",
+                                             "1::",
+                                             "1:22::333:4444",
+                                             "::1:22:333:4444:5:66:777",
+                                             "1:22:333:4444:5:66:777::",
+                                             "0:0:0:0:0:0:0:0",
+                                             "ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff",
+                                             "1:0:0:2::3",
+                                             "2001:db8::/32",
+                                             "2001:db8:1:2:3:4:5:6/65",
+                                             "::/0",
+                                             "2001:db8::7/128",
+                                             "2001:db8::1 - 2001:db8::ff",
+                                             "::-ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff",
+                                             "10.0.0.1",
+                                             "10.0.0.0/8",
+                                             "10.0.0.1 - 10.0.0.9",
+                                             "0.0.0.0/0",
+                                             "255.255.255.255/32",
+                                             "123.45.67.89/24",
+                                             "1.2.3.4-5.6.7.8",
+                                             "1.2.3.4 -5.6.7.8",
+                                             "1.2.3.4- 5.6.7.8",
+                                             "255.255.255.254 - 255.255.255.255",
+                                             "10.0.0.1\r",
+                                             "10.0.0.0/8\r",
+                                             "10.0.0.1 - 10.0.0.9\r"};
+const std::vector<std::string> PlainOthers = {"1:22:333:4444:a:bb:ccc",
+                                              "1:22:333:4444:a:bb:ccc:dddd:e",
+                                              "1:22:333:4444:a:bb:ccc::",
+                                              "::1:22:333:4444:a:bb:ccc:d",
+                                              "12345::",
+                                              "1:::2",
+                                              "1::2::3",
+                                              ":1::",
+                                              "1::2:",
+                                              ":",
+                                              "1:2:3:4:5:6:7:8:",
+                                              "g::1",
+                                              "::ffff:192.0.2.1",
+                                              "::ffff:192.0.2.256",
+                                              "fe80::1%eth0",
+                                              "2001:db8::1 - 2001:db8::",
+                                              "2001:db8::/129",
+                                              "2001:db8::1 - 10.0.0.1",
+                                              "10.0.0.1 - ::1",
+                                              "2001:db8::1 x",
+                                              "x",
+                                              "1.2.3.4.5",
+                                              "00.0.055.255.255/32",
+                                              "1.2.3.256",
+                                              "1.2.3.4/33",
+                                              "1.2.3.4/",
+                                              "1.2.3.4/24/",
+                                              "1.2.3.4 /24",
+                                              "1.2.3.4 - 1.2.3.3",
+                                              "1.2.3.4 - 5.6.7.8.9",
+                                              "1.2.3.4 - 5.6.7.8 ",
+                                              "1.2.3.4\r\r",
+                                              "# 1.2.3.4"};
+
 TEST(ReadPlainLines, TakesEachLineAsTheFullRulesDo) {
-    const std::vector<std::string> Taken = {"2001:db8::1",
-                                            "1:22:333:4444:a:bb:ccc:dddd",
-                                            "ABCD:ef01:2345:6789:aBcD:EF01:2345:6789",
-                                            "::",
-                                            "::1",
-                                            "1::",
-                                            "1:22::333:4444",
-                                            "::1:22:333:4444:5:66:777",
-                                            "1:22:333:4444:5:66:777::",
-                                            "0:0:0:0:0:0:0:0",
-                                            "ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff",
-                                            "1:0:0:2::3",
-                                            "2001:db8::/32",
-                                            "2001:db8:1:2:3:4:5:6/65",
-                                            "::/0",
-                                            "2001:db8::7/128",
-                                            "2001:db8::1 - 2001:db8::ff",
-                                            "::-ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff",
-                                            "10.0.0.1",
-                                            "10.0.0.0/8",
-                                            "10.0.0.1 - 10.0.0.9"};
-    const std::vector<std::string> Others = {"1:22:333:4444:a:bb:ccc",
-                                             "1:22:333:4444:a:bb:ccc:dddd:e",
-                                             "1:22:333:4444:a:bb:ccc::",
-                                             "::1:22:333:4444:a:bb:ccc:d",
-                                             "12345::",
-                                             "1:::2",
-                                             "1::2::3",
-                                             ":1::",
-                                             "1::2:",
-                                             ":",
-                                             "1:2:3:4:5:6:7:8:",
-                                             "g::1",
-                                             "::ffff:192.0.2.1",
-                                             "::ffff:192.0.2.256",
-                                             "fe80::1%eth0",
-                                             "2001:db8::1 - 2001:db8::",
-                                             "2001:db8::/129",
-                                             "2001:db8::1 - 10.0.0.1",
-                                             "10.0.0.1 - ::1",
-                                             "2001:db8::1 x",
-                                             "x"};
+    const std::vector<std::string>& Taken = PlainTaken;
     std::vector<std::string> Lines = Taken;
-    Lines.insert(Lines.end(), Others.begin(), Others.end());
-    const std::string Padding(64, '\n');
+    Lines.insert(Lines.end(), PlainOthers.begin(), PlainOthers.end());
+    // IPv4 lines are read in a loop of their own where 128 bytes or more follow.
+    const std::string Padding(256, '\n');
     for (const std::string& Line : Lines) {
         TRange Expected4;
         TRange6 Expected6;
@@ -394,6 +420,11 @@ TEST(ReadPlainLines, TakesEachLineAsTheFullRulesDo) {
                 TRange Out4[4];
                 TRange6 Out6[4];
                 const TPlainLines Got = Read(Text, Out4, Out6, 4);
+                // The vector reading takes what the portable one takes.
+                TRange Portable4[4];
+                TRange6 Portable6[4];
+                EXPECT_EQ(detail::ReadPlainLinesPortable(Text, Portable4, Portable6, 4).Length,
+                          Got.Length);
                 const std::size_t Ahead = *Before ? 1 : 0; // the entry of the line before
                 SCOPED_TRACE('"' + Line + "\" after \"" + Before + '"');
                 ASSERT_GE(Got.Lines, Ahead);
@@ -412,6 +443,57 @@ TEST(ReadPlainLines, TakesEachLineAsTheFullRulesDo) {
                     EXPECT_EQ(Out6[Got.Entries6 - 1], Expected6);
                 }
             }
+        }
+    }
+}
+
+// A long text of every line above in a shuffled order, so that lines start at every place of
+// the blocks the reading looks at, read in batches of several sizes as zantel-cli reads a block
+// (each line the reading leaves by the full rules), gives the lists of the full rules.
+TEST(ReadPlainLines, LongTextsGiveTheListsOfTheFullRules) {
+    std::vector<std::string> Lines = PlainTaken;
+    Lines.insert(Lines.end(), PlainOthers.begin(), PlainOthers.end());
+    Lines.insert(Lines.end(), {"", "", "\r"}); // blank lines
+    std::mt19937 Random(7);
+    std::string Text;
+    for (int Round = 0; Round < 40; ++Round) {
+        std::shuffle(Lines.begin(), Lines.end(), Random);
+        for (const std::string& Line : Lines)
+            Text += Line + '\n';
+    }
+    TRangeList Expected4;
+    TRangeList6 Expected6;
+    ReadRangeList46(TTextLines(Text), Expected4, Expected6, [](std::uint64_t) {});
+    for (const auto Read : {ReadPlainLines, detail::ReadPlainLinesPortable}) {
+        for (const std::size_t Room : {std::size_t{1}, std::size_t{7}, std::size_t{4096}}) {
+            SCOPED_TRACE(Room);
+            TRangeList Got4;
+            TRangeList6 Got6;
+            std::vector<TRange> Out4(Room);
+            std::vector<TRange6> Out6(Room);
+            for (std::string_view Rest = Text; !Rest.empty();) {
+                const TPlainLines Taken = Read(Rest, Out4.data(), Out6.data(), Room);
+                Got4.insert(Got4.end(), Out4.data(), Out4.data() + Taken.Entries4);
+                Got6.insert(Got6.end(), Out6.data(), Out6.data() + Taken.Entries6);
+                Rest.remove_prefix(Taken.Length);
+                if (Rest.empty() || Taken.Entries4 + Taken.Entries6 == Room) continue;
+                const std::size_t Break = Rest.find('\n');
+                TRange Entry4;
+                TRange6 Entry6;
+                switch (ReadRangeLine46(Rest.substr(0, Break), Entry4, Entry6)) {
+                case TLineKind46::Entry4:
+                    Got4.push_back(Entry4);
+                    break;
+                case TLineKind46::Entry6:
+                    Got6.push_back(Entry6);
+                    break;
+                default:
+                    break;
+                }
+                Rest.remove_prefix(Break + 1);
+            }
+            EXPECT_EQ(Got4, Expected4);
+            EXPECT_EQ(Got6, Expected6);
         }
     }
 }
