@@ -464,12 +464,12 @@ struct TQuadShapes {
 };
 inline constexpr TQuadShapes QuadShapes{};
 
-// Reads a dotted quad with 16-byte vector instructions (SSSE3): the places of the first four
-// characters that are not digits give the octets' lengths, a shuffle chosen by them lines the
-// digits up, and two multiply-adds give the four values at once, with no branch on a digit and
-// no chain of loads from one octet to the next. With fewer than 16 bytes at P it leaves the text
-// to TPortableQuad; the fuzz target holds its results to the portable reading's. Reading 1M mixed
-// lines: 514 MB/s portable, 859 with this.
+// Reads a dotted quad with 16-byte vector instructions (SSSE3): the shape of the characters
+// that are not digits, found by its hash, gives a shuffle that lines the digits up, and a
+// multiply-add gives the four values at once, with no branch on a digit and no chain of loads
+// from one octet to the next. With fewer than 16 bytes at P it leaves the text to
+// TPortableQuad; the fuzz target holds its results to the portable reading's. Reading 1M mixed
+// lines: 514 MB/s portable, 859 with this (1.5 GB/s with the loop of ReadLines).
 struct TVectorQuad {
 
     [[gnu::target("ssse3,popcnt")]] static bool
