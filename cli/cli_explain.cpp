@@ -206,62 +206,16 @@ void ReadOneLine(std::string_view Line, std::uint64_t Number, std::size_t FileIn
     }
 }
 
-// HasHostBits for a line ReadPlainLines took, "a.b.c.d/n" with Slash at its "/": an address
-// of four octets in plain decimal, without leading zeros, is read here, any other form by
-// HasHostBits. On 1M mixed lines, 4 ms less processor time than HasHostBits for each.
-bool PlainHasHostBits(const char* LineStart, const char* Slash, TAddress First) {
-    const char* P = LineStart;
-    while (P < Slash && static_cast<unsigned char>(*P) <= 32)
-        ++P;
-    TAddress Address = 0;
-    for (unsigned Octet = 0;; ++Octet) {
-        const char* const Digits = P;
-        unsigned Value = 0;
-        while (P < Slash && P - Digits < 3 && *P >= '0' && *P <= '9')
-            Value = Value * 10 + static_cast<unsigned>(*P++ - '0');
-        if (P == Digits || Value > 255 || (*Digits == '0' && P - Digits > 1)) break;
-        Address = Address << 8 | Value;
-        if (Octet == 3) {
-            if (P != Slash) break;
-            return Address != First;
-        }
-        if (P == Slash || *P != '.') break;
-        ++P;
-    }
-    return HasHostBits(std::string_view(LineStart, static_cast<std::size_t>(Slash + 1 - LineStart)),
-                       First);
-}
-
-// Files Count entries read by ReadPlainLines from Text, one a line (no blank line among
-// them), the first on line FirstNumber. Only a line with a "/" can have host bits: those are
-// found with memchr and checked alone, the others cost nothing.
-void KeepPlainEntries(std::string_view Text, const TRange* Entries, std::size_t Count,
+// Files Count entries read by ReadPlainLines4 from one text, one a line (no blank line among
+// them), the first on line FirstNumber, with the host bits the reading found. On 1M mixed
+// lines the report took 67.7 ms against 81.4 (medians of 15) where each line with a "/" was
+// found again in the text and its address read a second time.
+void KeepPlainEntries(const TRange* Entries, const bool* HostBits, std::size_t Count,
                       std::uint64_t FirstNumber, std::size_t FileIndex, TExplained& Lines) {
-    std::vector<TRange>& Kept = Lines.V4.Entries;
+    Lines.V4.Entries.insert(Lines.V4.Entries.end(), Entries, Entries + Count);
     std::vector<TPlace>& Places = Lines.V4.Places;
-    const std::size_t Base = Places.size();
-    Kept.insert(Kept.end(), Entries, Entries + Count);
     for (std::size_t I = 0; I < Count; ++I)
-        Places.emplace_back(FileIndex, FirstNumber + I, 0u);
-    const char* const End = Text.data() + Text.size();
-    const char* Counted = Text.data(); // the line breaks before it are counted in Index
-    const char* LineStart = Text.data();
-    std::size_t Index = 0;
-    while (const void* const Found =
-               std::memchr(Counted, '/', static_cast<std::size_t>(End - Counted))) {
-        const char* const Slash = static_cast<const char*>(Found);
-        const std::size_t Breaks = static_cast<std::size_t>(std::count(Counted, Slash, '\n'));
-        if (Breaks > 0) {
-            Index += Breaks;
-            LineStart = static_cast<const char*>(
-                            ::memrchr(Counted, '\n', static_cast<std::size_t>(Slash - Counted))) +
-                        1;
-        }
-        Counted = Slash + 1;
-        const TRange& Entry = Entries[Index];
-        if (Entry.First != Entry.Last && PlainHasHostBits(LineStart, Slash, Entry.First))
-            Places[Base + Index] = TPlace(FileIndex, FirstNumber + Index, NoteHostBits);
-    }
+        Places.emplace_back(FileIndex, FirstNumber + I, HostBits[I] ? NoteHostBits : 0u);
 }
 
 // Reads lines from Source into Lines, numbered on from Start.LineNumber; the number of the
@@ -274,6 +228,7 @@ int ReadPart(TSource&& Source, TReadStart Start, std::size_t FileIndex, TLineRea
     // where a call per line took 0.16.
     constexpr std::size_t BatchRoom = 1024;
     TRange Batch[BatchRoom];
+    bool HostBits[BatchRoom];
     const auto OnLine = [&](std::string_view Line, std::uint64_t Number) {
         ReadOneLine(Line, Number, FileIndex, Request, Lines);
     };
@@ -293,13 +248,13 @@ int ReadPart(TSource&& Source, TReadStart Start, std::size_t FileIndex, TLineRea
                 if (Lines.V4.Entries.size() >= MaxEntries || Lines.V6.Entries.size() >= MaxEntries)
                     throw ECliFailure(TExitStatus::Failure, "demasiados itens para explicar");
                 const std::size_t Room = std::min(BatchRoom, MaxEntries - Lines.V4.Entries.size());
-                const TPlainLines Taken = ReadPlainLines(Text, Batch, nullptr, Room);
+                const TPlainLines Taken = ReadPlainLines4(Text, Batch, HostBits, Room);
                 const std::string_view Plain = Text.substr(0, Taken.Length);
                 if (Taken.Lines != Taken.Entries4 || LineNumber + Taken.Lines >= MaxLines) {
                     ByLines(Plain, LineNumber); // blank lines among them: one by one
                 } else {
                     if (Request.Read4)
-                        KeepPlainEntries(Plain, Batch, Taken.Entries4, LineNumber + 1, FileIndex,
+                        KeepPlainEntries(Batch, HostBits, Taken.Entries4, LineNumber + 1, FileIndex,
                                          Lines);
                     LineNumber += Taken.Lines;
                 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 // The vector reading of dotted quads: x86 with GCC or clang, chosen at run time by the CPU.
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
@@ -302,8 +303,9 @@ struct TPortableQuad {
         return nullptr;
     }
     // Reads the common IPv4 lines at Line in a loop of its own: none here.
+    template <class TMarks>
     static const unsigned char* ReadLines(const unsigned char* Line, const unsigned char*, TRange*,
-                                          TPlainLines&, std::size_t) noexcept {
+                                          TPlainLines&, std::size_t, TMarks) noexcept {
         return Line;
     }
 };
@@ -371,10 +373,11 @@ inline bool MayStartAddress6(const unsigned char* P, const unsigned char* End) n
     return End - P < 5 || P[0] == ':' || P[1] == ':' || P[2] == ':' || P[3] == ':' || P[4] == ':';
 }
 
-// The loop of ReadPlainLines over a way of reading dotted quads.
-template <class TQuad>
+// The loop of ReadPlainLines over a way of reading dotted quads. With Marks (a TMarks), each
+// IPv4 entry's mark is set as ReadPlainLines4 sets it.
+template <class TQuad, class TMarks = std::nullptr_t>
 inline TPlainLines ReadPlainLinesWith(std::string_view Text, TRange* Out4, TRange6* Out6,
-                                      std::size_t Room) noexcept {
+                                      std::size_t Room, TMarks Marks = nullptr) noexcept {
     const auto* const Begin = reinterpret_cast<const unsigned char*>(Text.data());
     const auto* const End = Begin + Text.size();
     const unsigned char* Line = Begin;
@@ -385,7 +388,7 @@ inline TPlainLines ReadPlainLinesWith(std::string_view Text, TRange* Out4, TRang
     bool After6 = false;
     while (Line != End && Read.Entries4 + Read.Entries6 < Room) {
         if (!After6) {
-            Line = TQuad::ReadLines(Line, End, Out4, Read, Room);
+            Line = TQuad::ReadLines(Line, End, Out4, Read, Room, Marks);
             if (Line == End || Read.Entries4 + Read.Entries6 == Room) break;
         }
         const unsigned char* P = Line;
@@ -397,6 +400,8 @@ inline TPlainLines ReadPlainLinesWith(std::string_view Text, TRange* Out4, TRang
             ++Read.Entries6;
         } else if (P = Line; TQuad::Read(P, End, First)) {
             if (!ReadPlainRest<TQuad>(P, End, First, Out4[Read.Entries4])) break;
+            if constexpr (!std::is_same_v<TMarks, std::nullptr_t>)
+                Marks[Read.Entries4] = First != Out4[Read.Entries4].First;
             ++Read.Entries4;
             After6 = false;
         } else if (P = Line; SkipLineBreak(P, End)) {
@@ -540,9 +545,10 @@ struct TVectorQuad {
     // now 107 (callgrind). With the quad's shape found by its hash (TQuadShapes), reading 1M
     // mixed lines (bench/engine_bench, ReadText4) takes 11.4 ms against 16.7, and the 2M lines
     // of their prefix blocks (ReadText4Prefixes) 19.1 ms against 30.8.
+    template <class TMarks>
     [[gnu::target("ssse3,popcnt"), gnu::noinline]] static const unsigned char*
     ReadLines(const unsigned char* Line, const unsigned char* End, TRange* Out4, TPlainLines& Read,
-              std::size_t Room) noexcept {
+              std::size_t Room, TMarks Marks) noexcept {
         if (End - Line < 128) return Line;
         std::size_t Entries = Read.Entries4, Lines = Read.Lines;
         const std::size_t Last = Entries + (Room - Read.Entries4 - Read.Entries6);
@@ -587,6 +593,8 @@ struct TVectorQuad {
                         break;
                     Entry = {First, Second};
                 }
+                if constexpr (!std::is_same_v<TMarks, std::nullptr_t>)
+                    Marks[Entries] = First != Entry.First;
                 Out4[Entries++] = Entry;
             }
             ++Lines;
@@ -711,6 +719,12 @@ ReadPlainLinesVector(std::string_view Text, TRange* Out4, TRange6* Out6,
     return ReadPlainLinesWith<TVectorQuad>(Text, Out4, Out6, Room);
 }
 
+[[gnu::target("ssse3,popcnt"), gnu::flatten]] TPlainLines
+ReadPlainLines4Vector(std::string_view Text, TRange* Out4, bool* HostBits4,
+                      std::size_t Room) noexcept {
+    return ReadPlainLinesWith<TVectorQuad>(Text, Out4, nullptr, Room, HostBits4);
+}
+
 const bool HasVectorQuad = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
 #endif
 
@@ -724,11 +738,24 @@ TPlainLines ReadPlainLines(std::string_view Text, TRange* Out4, TRange6* Out6,
     return ReadPlainLinesWith<TPortableQuad>(Text, Out4, Out6, Room);
 }
 
+TPlainLines ReadPlainLines4(std::string_view Text, TRange* Out4, bool* HostBits4,
+                            std::size_t Room) noexcept {
+#if ZANTEL_VECTOR_QUAD
+    if (HasVectorQuad) return ReadPlainLines4Vector(Text, Out4, HostBits4, Room);
+#endif
+    return ReadPlainLinesWith<TPortableQuad>(Text, Out4, nullptr, Room, HostBits4);
+}
+
 namespace detail {
 
 TPlainLines ReadPlainLinesPortable(std::string_view Text, TRange* Out4, TRange6* Out6,
                                    std::size_t Room) noexcept {
     return ReadPlainLinesWith<TPortableQuad>(Text, Out4, Out6, Room);
+}
+
+TPlainLines ReadPlainLines4Portable(std::string_view Text, TRange* Out4, bool* HostBits4,
+                                    std::size_t Room) noexcept {
+    return ReadPlainLinesWith<TPortableQuad>(Text, Out4, nullptr, Room, HostBits4);
 }
 
 } // namespace detail

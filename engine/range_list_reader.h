@@ -61,11 +61,19 @@ struct TPlainLines {
 TPlainLines ReadPlainLines(std::string_view Text, TRange* Out4, TRange6* Out6,
                            std::size_t Room) noexcept;
 
+// ReadPlainLines for IPv4 alone (Out6 null), marking each entry: HostBits4[I] tells whether the
+// line of Out4[I] is a prefix block whose address has host bits set ("10.0.0.1/8", read as
+// 10.0.0.0/8), as the address read by the full rules differs from the block's first.
+TPlainLines ReadPlainLines4(std::string_view Text, TRange* Out4, bool* HostBits4,
+                            std::size_t Room) noexcept;
+
 namespace detail {
-// ReadPlainLines without its vector instructions, whatever the CPU: the same results, for the
-// fuzz target to hold the two against each other.
+// ReadPlainLines and ReadPlainLines4 without their vector instructions, whatever the CPU: the
+// same results, for the fuzz target to hold the two against each other.
 TPlainLines ReadPlainLinesPortable(std::string_view Text, TRange* Out4, TRange6* Out6,
                                    std::size_t Room) noexcept;
+TPlainLines ReadPlainLines4Portable(std::string_view Text, TRange* Out4, bool* HostBits4,
+                                    std::size_t Room) noexcept;
 } // namespace detail
 
 // The failure of a range line whose end lies below its start. Like every line failure it is

@@ -3,16 +3,20 @@
 // (both families) gives for it without its line break, it must stop only at the start of a
 // line, and a text read in batches (as zantel-cli reads a block) must give the same lists as
 // the full rules read line by line; the vector reading and the portable one take the same.
+// For IPv4 alone the marking reading (ReadPlainLines4) takes the same, and marks a line's
+// entry exactly when the address the full rules read before its "/" has host bits.
 // The first byte sets the batch room (1 to 64 entries). The vector reading takes only what has
 // 16 (IPv4) or 48 (IPv6) bytes after it, and its own loop of IPv4 lines only what has 128 to
 // 192, so each text is also read with a run of blank lines after it, for every line of it to
 // meet the vector reading and that loop.
+#include "address_text.h"
 #include "fuzz_check.h"
 #include "range_list_reader.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +34,9 @@ std::string_view WithoutBreak(std::string_view Line) {
 void Check(std::string_view Text, std::size_t Room, bool With6) {
     std::vector<TRange> Batch(Room), Portable4(Room), Expected4, Got4;
     std::vector<TRange6> Batch6(Room), Portable6(Room), Expected6, Got6;
+    std::vector<TRange> Marked4(Room);
+    const std::unique_ptr<bool[]> HostBits(new bool[Room]);
+    std::vector<bool> VectorMarks(Room), PortableMarks(Room);
     // The full rules, line by line.
     for (std::string_view Rest = Text; !Rest.empty();) {
         const std::size_t Break = Rest.find('\n');
@@ -57,6 +64,20 @@ void Check(std::string_view Text, std::size_t Room, bool With6) {
         FUZZ_CHECK(std::equal(Batch.begin(),
                               Batch.begin() + static_cast<std::ptrdiff_t>(Taken.Entries4),
                               Portable4.begin()));
+        if (!With6) {
+            // The marking reading, both ways, takes the same lines and entries; each mark is
+            // checked with its line below.
+            for (const auto Read4 : {ReadPlainLines4, detail::ReadPlainLines4Portable}) {
+                const TPlainLines Marked = Read4(Rest, Marked4.data(), HostBits.get(), Room);
+                FUZZ_CHECK(Marked.Length == Taken.Length && Marked.Lines == Taken.Lines &&
+                           Marked.Entries4 == Taken.Entries4 && Marked.Entries6 == 0);
+                FUZZ_CHECK(std::equal(Batch.begin(),
+                                      Batch.begin() + static_cast<std::ptrdiff_t>(Taken.Entries4),
+                                      Marked4.begin()));
+                for (std::size_t I = 0; I < Taken.Entries4; ++I)
+                    (Read4 == ReadPlainLines4 ? VectorMarks : PortableMarks)[I] = HostBits[I];
+            }
+        }
         FUZZ_CHECK(std::equal(Batch6.begin(),
                               Batch6.begin() + static_cast<std::ptrdiff_t>(Taken.Entries6),
                               Portable6.begin()));
@@ -88,9 +109,20 @@ void Check(std::string_view Text, std::size_t Room, bool With6) {
                 }
             } else {
                 switch (ReadRangeLine(Line, Entry)) {
-                case TLineKind::Entry:
-                    FUZZ_CHECK(Index4 < Taken.Entries4 && Batch[Index4++] == Entry);
+                case TLineKind::Entry: {
+                    FUZZ_CHECK(Index4 < Taken.Entries4 && Batch[Index4] == Entry);
+                    // Marked when the address the full rules read before the "/" is not the
+                    // block's first.
+                    const std::size_t Slash = Line.find('/');
+                    TAddress Address;
+                    const bool HostBitsSet = Slash != std::string_view::npos &&
+                                             TryStrToAddr(Line.substr(0, Slash), Address) &&
+                                             Address != Entry.First;
+                    FUZZ_CHECK(VectorMarks[Index4] == HostBitsSet &&
+                               PortableMarks[Index4] == HostBitsSet);
+                    ++Index4;
                     break;
+                }
                 case TLineKind::Blank:
                     break;
                 case TLineKind::Bad:

@@ -498,6 +498,67 @@ TEST(ReadPlainLines, LongTextsGiveTheListsOfTheFullRules) {
     }
 }
 
+// ReadPlainLines4 takes the IPv4 lines ReadPlainLines takes, and marks a prefix line whose
+// address has host bits: the address the full rules read differs from the block's first.
+TEST(ReadPlainLines4, MarksTheLinesWithHostBits) {
+    std::vector<std::string> Lines = PlainTaken;
+    Lines.insert(Lines.end(), PlainOthers.begin(), PlainOthers.end());
+    Lines.insert(Lines.end(), {"10.1.2.3/8", "10.1.2.3/32", "10.1.2.0/24", "10.1.2.0/23",
+                               "255.255.255.255/0", "1.2.3.4/31", "1.2.3.5/31", ""});
+    std::mt19937 Random(11);
+    std::string Text;
+    for (int Round = 0; Round < 40; ++Round) {
+        std::shuffle(Lines.begin(), Lines.end(), Random);
+        for (const std::string& Line : Lines)
+            Text += Line + '\n';
+    }
+    // The full rules, line by line: each IPv4 entry and its mark.
+    TRangeList Expected;
+    std::vector<bool> ExpectedMarks;
+    const TTextLines TextLines(Text);
+    for (std::size_t Index = 0; Index < TextLines.size(); ++Index) {
+        const std::string_view Line = TextLines[Index];
+        TRange Entry;
+        if (ReadRangeLine(Line, Entry) != TLineKind::Entry) continue;
+        const std::size_t Slash = Line.find('/');
+        TAddress Address;
+        Expected.push_back(Entry);
+        ExpectedMarks.push_back(Slash != std::string_view::npos &&
+                                TryStrToAddr(Line.substr(0, Slash), Address) &&
+                                Address != Entry.First);
+    }
+    ASSERT_GT(std::count(ExpectedMarks.begin(), ExpectedMarks.end(), true), 100);
+    for (const auto Read : {ReadPlainLines4, detail::ReadPlainLines4Portable}) {
+        TRangeList Got;
+        std::vector<bool> Marks;
+        constexpr std::size_t Room = 64;
+        TRange Out4[Room];
+        bool HostBits[Room];
+        std::size_t Taken4 = 0;
+        for (std::string_view Rest = Text; !Rest.empty();) {
+            const TPlainLines Taken = Read(Rest, Out4, HostBits, Room);
+            EXPECT_EQ(Taken.Entries6, 0u);
+            Got.insert(Got.end(), Out4, Out4 + Taken.Entries4);
+            Marks.insert(Marks.end(), HostBits, HostBits + Taken.Entries4);
+            Taken4 += Taken.Entries4;
+            Rest.remove_prefix(Taken.Length);
+            if (Rest.empty() || Taken.Entries4 == Room) continue;
+            const std::size_t Break = Rest.find('\n');
+            const std::string_view Line = Rest.substr(0, Break);
+            TRange Entry;
+            if (ReadRangeLine(Line, Entry) == TLineKind::Entry) {
+                // Taken by the full rules here: its mark as expected, so that the lists align.
+                Got.push_back(Entry);
+                Marks.push_back(ExpectedMarks[Got.size() - 1]);
+            }
+            Rest.remove_prefix(Break + 1);
+        }
+        EXPECT_GT(Taken4, Expected.size() / 2);
+        EXPECT_EQ(Got, Expected);
+        EXPECT_EQ(Marks, ExpectedMarks);
+    }
+}
+
 TEST(ReadRangeLine, IPv6LinesAreBadLinesForIPv4) {
     for (const char* Line : {"2001:db8::1", "::/0", "::1 - ::2", "::ffff:10.0.0.1"}) {
         TRange Entry;
