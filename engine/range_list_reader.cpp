@@ -574,6 +574,9 @@ struct TVectorQuad {
                 if (!ReadLoaded(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Line)), First,
                                 Length))
                     break;
+                // The rest of the line as ReadPlainRest reads it, but against the line's known
+                // end rather than a search for it: with ReadPlainRest itself, ReadText4 took
+                // 13.8 ms against 12.5.
                 const unsigned char* P = Line + Length;
                 TRange Entry;
                 if (P == Stop) {

@@ -447,6 +447,18 @@ TEST(ReadPlainLines, TakesEachLineAsTheFullRulesDo) {
     }
 }
 
+// Lines shuffled 40 times over, each shuffle's lines one after another in one text.
+std::string ShuffledText(std::vector<std::string> Lines, unsigned Seed) {
+    std::mt19937 Random(Seed);
+    std::string Text;
+    for (int Round = 0; Round < 40; ++Round) {
+        std::shuffle(Lines.begin(), Lines.end(), Random);
+        for (const std::string& Line : Lines)
+            Text += Line + '\n';
+    }
+    return Text;
+}
+
 // A long text of every line above in a shuffled order, so that lines start at every place of
 // the blocks the reading looks at, read in batches of several sizes as zantel-cli reads a block
 // (each line the reading leaves by the full rules), gives the lists of the full rules.
@@ -454,13 +466,7 @@ TEST(ReadPlainLines, LongTextsGiveTheListsOfTheFullRules) {
     std::vector<std::string> Lines = PlainTaken;
     Lines.insert(Lines.end(), PlainOthers.begin(), PlainOthers.end());
     Lines.insert(Lines.end(), {"", "", "\r"}); // blank lines
-    std::mt19937 Random(7);
-    std::string Text;
-    for (int Round = 0; Round < 40; ++Round) {
-        std::shuffle(Lines.begin(), Lines.end(), Random);
-        for (const std::string& Line : Lines)
-            Text += Line + '\n';
-    }
+    const std::string Text = ShuffledText(Lines, 7);
     TRangeList Expected4;
     TRangeList6 Expected6;
     ReadRangeList46(TTextLines(Text), Expected4, Expected6, [](std::uint64_t) {});
@@ -505,13 +511,7 @@ TEST(ReadPlainLines4, MarksTheLinesWithHostBits) {
     Lines.insert(Lines.end(), PlainOthers.begin(), PlainOthers.end());
     Lines.insert(Lines.end(), {"10.1.2.3/8", "10.1.2.3/32", "10.1.2.0/24", "10.1.2.0/23",
                                "255.255.255.255/0", "1.2.3.4/31", "1.2.3.5/31", ""});
-    std::mt19937 Random(11);
-    std::string Text;
-    for (int Round = 0; Round < 40; ++Round) {
-        std::shuffle(Lines.begin(), Lines.end(), Random);
-        for (const std::string& Line : Lines)
-            Text += Line + '\n';
-    }
+    const std::string Text = ShuffledText(Lines, 11);
     // The full rules, line by line: each IPv4 entry and its mark.
     TRangeList Expected;
     std::vector<bool> ExpectedMarks;
