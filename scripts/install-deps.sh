@@ -13,7 +13,7 @@ set -euo pipefail
 
 declare -A Groups=(
   [base]="cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev python3"
-  [gui]="qt6-base-dev xvfb xauth openbox"
+  [gui]="qt6-base-dev qt6-base-private-dev xvfb xauth openbox"
   [windows]="mingw-w64 googletest wine64 xvfb xauth"
   [firewall]="ipset nftables"
   [bench]="iprange time hyperfine"

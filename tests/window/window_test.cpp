@@ -482,6 +482,35 @@ TEST_F(WindowTest, MostlyPlainLongListsKeepEveryCharacter) {
     EXPECT_EQ(Form->Memo1.Line(Lines.size() + 37), Lines[37]);
 }
 
+// A long list pasted over a selection takes its place, and one undo gives the text back; a long
+// text added after it goes in after the last line and is undone as one step too.
+TEST_F(WindowTest, LongPastesReplaceTheSelectionAndAreUndoneAsOneStep) {
+    std::string List;
+    for (int Index = 0; Index < 9000; ++Index)
+        List += "10.1." + std::to_string(Index / 256) + "." + std::to_string(Index % 256) + "\n";
+    Form->Memo1.SetText(List);
+    zt::Click(Form->Memo1);
+    zt::PressCtrlKey('a');
+    zt::PressCtrlKey('c');
+    Form->Memo2.SetText("kept\n");
+    zt::Click(Form->Memo2);
+    zt::PressCtrlKey('a');
+    zt::PressCtrlKey('v');
+    EXPECT_EQ(Form->Memo2.Text(), List);
+    ASSERT_EQ(Form->Memo2.LineCount(), 9000u);
+    EXPECT_EQ(Form->Memo2.Line(8999), "10.1.35.39");
+    zt::TypeText("x");
+    EXPECT_EQ(Form->Memo2.Text(), List + "x");
+    Form->Memo2.AppendLines(List);
+    EXPECT_EQ(Form->Memo2.Text(), List + "x\n" + List);
+    EXPECT_EQ(Form->Memo2.Line(9001), "10.1.0.0");
+    zt::PressCtrlKey('z');
+    EXPECT_EQ(Form->Memo2.Text(), List + "x");
+    zt::PressCtrlKey('z');
+    zt::PressCtrlKey('z');
+    EXPECT_EQ(Form->Memo2.Text(), "kept\n");
+}
+
 TEST_F(WindowTest, AddedLinesEachEndInALineBreak) {
     Form->Memo2.Clear();
     Form->Memo2.Add("a");

@@ -20,6 +20,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
+#include <private/qtextdocument_p.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -51,6 +52,52 @@ bool IsLineBreak(QChar Char) {
     return Char == QChar::ParagraphSeparator || Char == QChar::LineSeparator;
 }
 
+// A piece of text in the edit box's form. A plain piece is ASCII with no "\r" or "\n", its
+// lines parted by U+2028 and U+2029 alone; Paragraphs then holds where each U+2029 stands.
+struct TPiece {
+    QString Text;
+    bool Plain = false;
+    std::vector<qsizetype> Paragraphs;
+};
+
+// Inserts Piece at Cursor, exactly as Cursor.insertText(Piece.Text) does. A plain piece goes in
+// a paragraph at a time, through the document's own insertion, which insertText calls for each
+// paragraph once it has looked at every character for a break: here the converting already
+// found them. A click on Optimizar with 1M mixed lines (bench/window_bench): the output box
+// filled in 21 to 22 ms against 48 to 50 ms, the click in 0.051 to 0.056 s against 0.081 s;
+// the paste in 0.026 s against 0.042 s.
+void InsertPiece(QTextCursor& Cursor, const TPiece& Piece) {
+    if (!Piece.Plain) {
+        Cursor.insertText(Piece.Text);
+        return;
+    }
+    if (Piece.Text.isEmpty()) return;
+    Cursor.beginEditBlock();
+    Cursor.removeSelectedText();
+    QTextDocumentPrivate* const Document = QTextDocumentPrivate::get(Cursor.document());
+    QTextFormatCollection* const Formats = Document->formatCollection();
+    QTextCharFormat CharFormat = Cursor.charFormat();
+    CharFormat.clearProperty(QTextFormat::ObjectType);
+    CharFormat.clearProperty(QTextFormat::ObjectIndex);
+    const int CharIndex = Formats->indexForFormat(CharFormat);
+    const int BlockIndex = Formats->indexForFormat(Cursor.blockFormat());
+    const QChar* const Chars = Piece.Text.constData();
+    qsizetype From = 0;
+    // The document copies what it takes: the piece's characters are lent, not copied first.
+    const auto InsertRun = [&](qsizetype To) {
+        if (To > From)
+            Document->insert(Cursor.position(), QString::fromRawData(Chars + From, To - From),
+                             CharIndex);
+    };
+    for (const qsizetype Break : Piece.Paragraphs) {
+        InsertRun(Break);
+        Document->insertBlock(Cursor.position(), BlockIndex, CharIndex);
+        From = Break + 1;
+    }
+    InsertRun(Piece.Text.size());
+    Cursor.endEditBlock();
+}
+
 // Converts UTF-8 text with "\n" or "\r\n" line breaks into the edit box's form and inserts it at
 // Cursor. The text goes in a piece of whole lines at a time: each piece is converted while it
 // is still in the cache, and no UTF-16 copy of the whole text is made besides the document's own.
@@ -64,10 +111,10 @@ public:
     void Insert(QTextCursor& Cursor, std::string_view Text) {
         ConvertPieces(
             Text, [this] { return &Buffer; },
-            [&](QString& Converted) { Cursor.insertText(Converted); });
+            [&](TPiece& Converted) { InsertPiece(Cursor, Converted); });
     }
 
-    // Converts Text a piece at a time: each into the QString that NextBuffer() points to, which
+    // Converts Text a piece at a time: each into the TPiece that NextBuffer() points to, which
     // is then handed to Converted. The pieces go in order, and the grouping goes on across calls.
     template <class TNextBuffer, class TConverted>
     void ConvertPieces(std::string_view Text, TNextBuffer&& NextBuffer, TConverted&& Converted) {
@@ -78,7 +125,7 @@ public:
                 End = Text.find('\n', PieceBytes - 1);
                 End = End == std::string_view::npos ? Text.size() : End + 1;
             }
-            QString& Piece = *NextBuffer();
+            TPiece& Piece = *NextBuffer();
             Convert(Text.substr(0, End), Piece);
             Converted(Piece);
             Text.remove_prefix(End);
@@ -88,13 +135,20 @@ public:
 private:
     static constexpr std::size_t PieceBytes = 64 * 1024;
 
-    void Convert(std::string_view Text, QString& Piece) {
+    void Convert(std::string_view Text, TPiece& Converted) {
         const auto* const Bytes = reinterpret_cast<const unsigned char*>(Text.data());
+        QString& Piece = Converted.Text;
         Piece.resize(static_cast<qsizetype>(Text.size()));
         const auto Begin = [&Piece] { return reinterpret_cast<char16_t*>(Piece.data()); };
         const qsizetype LinesLeft = BlockLinesLeft;
-        if (WidenLines(Bytes, Bytes + Text.size(), Begin())) return; // plain, as lists are
-        BlockLinesLeft = LinesLeft;                                  // as it was before the piece
+        Paragraphs = &Converted.Paragraphs;
+        Paragraphs->clear();
+        PieceBegin = Begin();
+        Converted.Plain = WidenLines(Bytes, Bytes + Text.size(), Begin()) != nullptr;
+        if (Converted.Plain) return; // as lists are
+        BlockLinesLeft = LinesLeft;  // as it was before the piece
+        Paragraphs->clear();         // those of a piece that is not plain are not kept
+        PieceBegin = nullptr;
         unsigned char AnyHighBit = 0; // no early exit: the loop is then done in vector steps
         for (const unsigned char Byte : std::basic_string_view(Bytes, Text.size()))
             AnyHighBit |= Byte;
@@ -151,7 +205,12 @@ private:
             }
             _mm_storeu_si128(reinterpret_cast<__m128i*>(Out), Low);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + 8), High);
-            if (!Grouped || FeedMask == 0) continue;
+            if (!Grouped) {
+                for (; FeedMask != 0; FeedMask &= FeedMask - 1)
+                    Paragraph(Out + std::countr_zero(FeedMask));
+                continue;
+            }
+            if (FeedMask == 0) continue;
             // 16 bytes hold fewer than BlockLines line breaks: at most one block ends here.
             const qsizetype Feeds16 = CountBits16(FeedMask);
             if (Feeds16 < BlockLinesLeft) {
@@ -161,6 +220,7 @@ private:
             for (qsizetype Skip = 1; Skip < BlockLinesLeft; ++Skip)
                 FeedMask &= FeedMask - 1;
             Out[std::countr_zero(FeedMask)] = QChar::ParagraphSeparator;
+            Paragraph(Out + std::countr_zero(FeedMask));
             BlockLinesLeft += BlockLines - Feeds16;
         }
 #endif
@@ -194,7 +254,9 @@ private:
                 Out = std::copy(In, LineEnd, Out);
             }
             if (Break == End) break;
-            *Out++ = NextSeparator();
+            const char16_t Separator = NextSeparator();
+            if (Separator == QChar::ParagraphSeparator) Paragraph(Out);
+            *Out++ = Separator;
             In = Break + 1;
         }
         return Out;
@@ -217,9 +279,16 @@ private:
         return QChar::LineSeparator;
     }
 
+    // Notes a U+2029 written at Out into the piece being converted, while it may be plain.
+    void Paragraph(const char16_t* Out) {
+        if (PieceBegin) Paragraphs->push_back(Out - PieceBegin);
+    }
+
     const bool Grouped;
     qsizetype BlockLinesLeft = BlockLines;
-    QString Buffer; // Insert's pieces
+    std::vector<qsizetype>* Paragraphs = nullptr; // of the piece being converted
+    const char16_t* PieceBegin = nullptr;         // its text, while it may be plain
+    TPiece Buffer;                                // Insert's pieces
 };
 
 // Runs Insert(Cursor) as one edit (one undo step), ended also when Insert throws.
@@ -278,19 +347,19 @@ template <class TInsert> void AppendEditLines(QPlainTextEdit& Edit, TInsert&& In
 }
 
 // Writes a long text with a TLineWriter and converts it into the edit box's form on a thread of
-// its own, a few pieces ahead of the box taking them in: the box's own work on a piece (Qt
-// looks at every character it inserts) is most of a fill, and the writing and converting are
-// done meanwhile. A click on Optimizar with 1M mixed lines (bench/window_bench, medians of six
-// alternating series): the output box filled in 50.0 ms against 53.7 ms on one thread.
-// Waking a waiting thread costs about 15 us here, as much as converting a piece: the thread is
-// woken only once half the pieces are free again, and the box only when it waits. Woken for
-// every piece, the fill took as long as on one thread.
+// its own, a few pieces ahead of the box taking them in: the writing and converting are done
+// while the box takes in the pieces before. A click on Optimizar with 1M mixed lines
+// (bench/window_bench, medians of six alternating series, when the box still looked at every
+// character it took in): the output box filled in 50.0 ms against 53.7 ms on one thread. Waking a
+// waiting thread costs about 15 us here, as much as converting a piece: the thread is woken only
+// once half the pieces are free again, and the box only when it waits. Woken for every piece, the
+// fill took as long as on one thread.
 class TPieceThread {
 public:
     // Starts the thread: throws std::system_error when none is to be had.
     TPieceThread(std::size_t Lines, const TMemo::TLineWriter& Writer)
         : Inserter(Lines), Write(Writer) {
-        for (QString& Buffer : Buffers)
+        for (TPiece& Buffer : Buffers)
             Free.push_back(&Buffer);
         Thread = std::thread([this] { Run(); });
     }
@@ -308,7 +377,7 @@ public:
 
     // The next piece, in order, once it is converted; nullptr once all have been taken. What
     // the thread threw (running out of memory) is thrown here instead.
-    QString* Next() {
+    TPiece* Next() {
         std::unique_lock Lock(Mutex);
         if (Ready.empty() && !Finished) {
             BoxWaiting = true;
@@ -316,7 +385,7 @@ public:
             BoxWaiting = false;
         }
         if (!Ready.empty()) {
-            QString* const Piece = Ready.front();
+            TPiece* const Piece = Ready.front();
             Ready.pop_front();
             return Piece;
         }
@@ -325,7 +394,7 @@ public:
     }
 
     // Gives a piece from Next back, to be filled again.
-    void GiveBack(QString* Piece) {
+    void GiveBack(TPiece* Piece) {
         bool Wake;
         {
             const std::lock_guard Lock(Mutex);
@@ -349,7 +418,7 @@ private:
             while ((Written = Write(Bytes.data(), Bytes.size())) != 0)
                 Inserter.ConvertPieces(
                     std::string_view(Bytes.data(), Written), [this] { return TakeFree(); },
-                    [this](QString& Piece) { HandOn(Piece); });
+                    [this](TPiece& Piece) { HandOn(Piece); });
         } catch (const TStop&) {
         } catch (...) {
             Failed = std::current_exception();
@@ -364,7 +433,7 @@ private:
         if (Wake) PieceReady.notify_one();
     }
 
-    QString* TakeFree() {
+    TPiece* TakeFree() {
         std::unique_lock Lock(Mutex);
         if (Free.empty() && !Stopped) {
             ThreadWaiting = true;
@@ -372,12 +441,12 @@ private:
             ThreadWaiting = false;
         }
         if (Stopped) throw TStop{};
-        QString* const Buffer = Free.back();
+        TPiece* const Buffer = Free.back();
         Free.pop_back();
         return Buffer;
     }
 
-    void HandOn(QString& Piece) {
+    void HandOn(TPiece& Piece) {
         bool Wake;
         {
             const std::lock_guard Lock(Mutex);
@@ -390,12 +459,12 @@ private:
 
     TEditTextInserter Inserter;
     const TMemo::TLineWriter& Write;
-    QString Buffers[BufferCount];
+    TPiece Buffers[BufferCount];
     std::mutex Mutex;
     std::condition_variable PieceReady; // the box waits on it
     std::condition_variable BufferFree; // the thread waits on it
-    std::vector<QString*> Free;
-    std::deque<QString*> Ready;
+    std::vector<TPiece*> Free;
+    std::deque<TPiece*> Ready;
     bool BoxWaiting = false;
     bool ThreadWaiting = false;
     bool Stopped = false;
@@ -697,8 +766,8 @@ void TMemo::AppendLines(std::size_t Lines, const TLineWriter& Write) {
         }
         if (Pieces) {
             AppendEditLines(Edit, [&](QTextCursor& At) {
-                while (QString* const Piece = Pieces->Next()) {
-                    At.insertText(*Piece);
+                while (TPiece* const Piece = Pieces->Next()) {
+                    InsertPiece(At, *Piece);
                     Pieces->GiveBack(Piece);
                 }
             });
