@@ -52,6 +52,16 @@ bool IsLineBreak(QChar Char) {
     return Char == QChar::ParagraphSeparator || Char == QChar::LineSeparator;
 }
 
+// Runs Insert(Cursor) as one edit (one undo step), ended also when Insert throws.
+template <class TInsert> void InsertEdit(QTextCursor& Cursor, TInsert&& Insert) {
+    struct TEditBlock {
+        QTextCursor& Cursor;
+        ~TEditBlock() { Cursor.endEditBlock(); }
+    } EditBlock{Cursor};
+    Cursor.beginEditBlock();
+    Insert(Cursor);
+}
+
 // A piece of text in the edit box's form. A plain piece is ASCII with no "\r" or "\n", its
 // lines parted by U+2028 and U+2029 alone; Paragraphs then holds where each U+2029 stands.
 struct TPiece {
@@ -60,19 +70,8 @@ struct TPiece {
     std::vector<qsizetype> Paragraphs;
 };
 
-// Inserts Piece at Cursor, exactly as Cursor.insertText(Piece.Text) does. A plain piece goes in
-// a paragraph at a time, through the document's own insertion, which insertText calls for each
-// paragraph once it has looked at every character for a break: here the converting already
-// found them. A click on Optimizar with 1M mixed lines (bench/window_bench): the output box
-// filled in 21 to 22 ms against 48 to 50 ms, the click in 0.051 to 0.056 s against 0.081 s;
-// the paste in 0.026 s against 0.042 s.
-void InsertPiece(QTextCursor& Cursor, const TPiece& Piece) {
-    if (!Piece.Plain) {
-        Cursor.insertText(Piece.Text);
-        return;
-    }
-    if (Piece.Text.isEmpty()) return;
-    Cursor.beginEditBlock();
+// Inserts a plain piece at Cursor, in an edit begun, as InsertPiece.
+void InsertPlainPiece(QTextCursor& Cursor, const TPiece& Piece) {
     Cursor.removeSelectedText();
     QTextDocumentPrivate* const Document = QTextDocumentPrivate::get(Cursor.document());
     QTextFormatCollection* const Formats = Document->formatCollection();
@@ -95,7 +94,21 @@ void InsertPiece(QTextCursor& Cursor, const TPiece& Piece) {
         From = Break + 1;
     }
     InsertRun(Piece.Text.size());
-    Cursor.endEditBlock();
+}
+
+// Inserts Piece at Cursor, exactly as Cursor.insertText(Piece.Text) does. A plain piece goes in
+// a paragraph at a time, through the document's own insertion, which insertText calls for each
+// paragraph once it has looked at every character for a break: here the converting already
+// found them. A click on Optimizar with 1M mixed lines (bench/window_bench): the output box
+// filled in 21 to 22 ms against 48 to 50 ms, the click in 0.051 to 0.056 s against 0.081 s;
+// the paste in 0.026 s against 0.042 s.
+void InsertPiece(QTextCursor& Cursor, const TPiece& Piece) {
+    if (!Piece.Plain) {
+        Cursor.insertText(Piece.Text);
+        return;
+    }
+    if (Piece.Text.isEmpty()) return;
+    InsertEdit(Cursor, [&Piece](QTextCursor& At) { InsertPlainPiece(At, Piece); });
 }
 
 // Converts UTF-8 text with "\n" or "\r\n" line breaks into the edit box's form and inserts it at
@@ -290,16 +303,6 @@ private:
     const char16_t* PieceBegin = nullptr;         // its text, while it may be plain
     TPiece Buffer;                                // Insert's pieces
 };
-
-// Runs Insert(Cursor) as one edit (one undo step), ended also when Insert throws.
-template <class TInsert> void InsertEdit(QTextCursor& Cursor, TInsert&& Insert) {
-    struct TEditBlock {
-        QTextCursor& Cursor;
-        ~TEditBlock() { Cursor.endEditBlock(); }
-    } EditBlock{Cursor};
-    Cursor.beginEditBlock();
-    Insert(Cursor);
-}
 
 // Inserts UTF-8 Text at Cursor in one edit (one undo step).
 void InsertEditText(QTextCursor& Cursor, std::string_view Text) {
