@@ -160,19 +160,24 @@ private:
         Converted.Plain = WidenLines(Bytes, Bytes + Text.size(), Begin()) != nullptr;
         if (Converted.Plain) return; // as lists are
         BlockLinesLeft = LinesLeft;  // as it was before the piece
-        Paragraphs->clear();         // those of a piece that is not plain are not kept
-        PieceBegin = nullptr;
+        Paragraphs->clear();
         unsigned char AnyHighBit = 0; // no early exit: the loop is then done in vector steps
         for (const unsigned char Byte : std::basic_string_view(Bytes, Text.size()))
             AnyHighBit |= Byte;
         char16_t* Out;
         if (AnyHighBit < 0x80) {
-            // ASCII with "\r\n": widened as it goes, with no decoding.
+            // ASCII with "\r\n": widened as it goes, with no decoding; plain unless a "\r"
+            // stands alone. A 1M-line list with "\r\n" (bench/window_bench): the paste in
+            // 0.054-0.055 s against 0.079-0.080 s.
             Out = MapBreaks(Bytes, Bytes + Text.size(), Begin());
+            Converted.Plain = std::find(Begin(), Out, u'\r') == Out;
         } else {
+            PieceBegin = nullptr; // the paragraphs of a piece that is not plain are not kept
             Piece = detail::ToQString(Text);
             Out = MapBreaks<char16_t>(Begin(), Begin() + Piece.size(), Begin());
         }
+        if (!Converted.Plain) Paragraphs->clear();
+        PieceBegin = nullptr;
         Piece.truncate(Out - Begin());
     }
 
