@@ -94,6 +94,8 @@ void InsertPlainPiece(QTextCursor& Cursor, const TPiece& Piece) {
         From = Break + 1;
     }
     InsertRun(Piece.Text.size());
+    // As insertText leaves it: the column for moving up or down is found again from the place.
+    Cursor.setVerticalMovementX(-1);
 }
 
 // Inserts Piece at Cursor, exactly as Cursor.insertText(Piece.Text) does. A plain piece goes in
