@@ -20,7 +20,9 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
+#if ZANTEL_QT_PRIVATE_TEXT
 #include <private/qtextdocument_p.h>
+#endif
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -70,6 +72,7 @@ struct TPiece {
     std::vector<qsizetype> Paragraphs;
 };
 
+#if ZANTEL_QT_PRIVATE_TEXT
 // Inserts a plain piece at Cursor, in an edit begun, as InsertPiece.
 void InsertPlainPiece(QTextCursor& Cursor, const TPiece& Piece) {
     Cursor.removeSelectedText();
@@ -97,6 +100,7 @@ void InsertPlainPiece(QTextCursor& Cursor, const TPiece& Piece) {
     // As insertText leaves it: the column for moving up or down is found again from the place.
     Cursor.setVerticalMovementX(-1);
 }
+#endif
 
 // Inserts Piece at Cursor, exactly as Cursor.insertText(Piece.Text) does. A plain piece goes in
 // a paragraph at a time, through the document's own insertion, which insertText calls for each
@@ -104,13 +108,16 @@ void InsertPlainPiece(QTextCursor& Cursor, const TPiece& Piece) {
 // found them. A click on Optimizar with 1M mixed lines (bench/window_bench): the output box
 // filled in 21 to 22 ms against 48 to 50 ms, the click in 0.051 to 0.056 s against 0.081 s;
 // the paste in 0.026 s against 0.042 s.
+// Without Qt's private headers every piece goes through insertText.
 void InsertPiece(QTextCursor& Cursor, const TPiece& Piece) {
-    if (!Piece.Plain) {
-        Cursor.insertText(Piece.Text);
+#if ZANTEL_QT_PRIVATE_TEXT
+    if (Piece.Plain) {
+        if (!Piece.Text.isEmpty())
+            InsertEdit(Cursor, [&Piece](QTextCursor& At) { InsertPlainPiece(At, Piece); });
         return;
     }
-    if (Piece.Text.isEmpty()) return;
-    InsertEdit(Cursor, [&Piece](QTextCursor& At) { InsertPlainPiece(At, Piece); });
+#endif
+    Cursor.insertText(Piece.Text);
 }
 
 // Converts UTF-8 text with "\n" or "\r\n" line breaks into the edit box's form and inserts it at
