@@ -570,6 +570,17 @@ TEST(OptimizeRangeList6, SortInTwoTasksGivesTheSameList) {
         List.push_back({{0x2006000000000000u, 5}, {0x200A000000000000u, 0}});
         std::shuffle(List.begin(), List.end(), Engine);
         const TRangeList6 Expected = ReferenceOptimise6(List);
+        // The first split moves the entries of each half of a bucket's slots on its own task:
+        // a list in no order leaves a few for the end, an ordered one none, and one ordered one
+        // way in its first half and the other way in its second half most of them.
+        const auto ByFirst = [](const TRange6& A, const TRange6& B) { return A.First < B.First; };
+        TRangeList6 Sorted = List;
+        std::sort(Sorted.begin(), Sorted.end(), ByFirst);
+        TRangeList6 TwoWays = Sorted;
+        std::reverse(TwoWays.begin() + static_cast<std::ptrdiff_t>(TwoWays.size() / 2),
+                     TwoWays.end());
+        std::rotate(TwoWays.begin(), TwoWays.begin() + static_cast<std::ptrdiff_t>(Size / 3),
+                    TwoWays.end());
         int Calls = 0;
         const TRunBoth Reversed = [&](const std::function<void()>& First,
                                       const std::function<void()>& Second) {
@@ -584,11 +595,12 @@ TEST(OptimizeRangeList6, SortInTwoTasksGivesTheSameList) {
             First();
             Thread.join();
         };
-        for (const TRunBoth& RunBoth : {Reversed, AtOnce, TRunBoth{}}) {
-            TRangeList6 Copy = List;
-            OptimizeRangeList(Copy, RunBoth);
-            EXPECT_EQ(Copy, Expected);
-        }
+        for (const TRangeList6* Input : {&List, &Sorted, &TwoWays})
+            for (const TRunBoth& RunBoth : {Reversed, AtOnce, TRunBoth{}}) {
+                TRangeList6 Copy = *Input;
+                OptimizeRangeList(Copy, RunBoth);
+                EXPECT_EQ(Copy, Expected);
+            }
         EXPECT_EQ(Calls == 0, Size < 16384);
     }
 }
