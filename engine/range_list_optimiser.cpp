@@ -72,12 +72,11 @@ void PermuteIntoBuckets(TEntry* Begin, const std::array<std::size_t, Buckets>& S
 // IPv6 entries (bench/engine_bench, Optimize6TwoThreads, medians of 15 alternating runs): 17.5
 // ms against 19.5 with the permutation on one thread (best runs 14.4 against 17.0); the buffer
 // held 5-7% of the entries in the tests' lists in no order, at most a sixteenth by design.
-template <class TEntry, std::size_t Buckets, class TDigit, class TRunBoth>
+template <class TEntry, std::size_t Buckets, class TDigit>
 void PermuteIntoBucketsInTwo(TEntry* Begin, const std::array<std::size_t, Buckets>& Sizes,
                              TDigit Digit, const TRunBoth& RunBoth) {
-    static_assert(Buckets <= 65536, "bucket numbers are kept as unsigned short");
     std::array<std::size_t, Buckets> Heads[2], Tails[2];
-    std::size_t Offset = 0, Total = 0;
+    std::size_t Offset = 0;
     for (std::size_t B = 0; B < Buckets; ++B) {
         const std::size_t Half = Sizes[B] / 2;
         Heads[0][B] = Offset;
@@ -85,7 +84,7 @@ void PermuteIntoBucketsInTwo(TEntry* Begin, const std::array<std::size_t, Bucket
         Offset += Sizes[B];
         Tails[1][B] = Offset;
     }
-    Total = Offset;
+    const std::size_t Total = Offset;
     const auto Task = [&](int T) {
         std::array<std::size_t, Buckets>& Head = Heads[T];
         const std::array<std::size_t, Buckets>& Tail = Tails[T];
@@ -98,11 +97,6 @@ void PermuteIntoBucketsInTwo(TEntry* Begin, const std::array<std::size_t, Bucket
                 for (std::size_t I = Head[B]; I < Tail[B]; ++I) {
                     const std::size_t D = Digit(Begin[I]);
                     if (Head[D] == Tail[D]) continue;
-                    if (D == B && I == Head[B]) {
-                        ++Head[B];
-                        Placed = true;
-                        continue;
-                    }
                     std::swap(Begin[I], Begin[Head[D]++]);
                     Placed = true;
                 }
