@@ -1,7 +1,10 @@
 #include "cli_input.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <exception>
+#include <limits>
 #include <new>
 #include <sched.h>
 #include <sys/mman.h>
@@ -211,12 +214,115 @@ void PopulatePages(const void* Begin, const void* End) noexcept {
 #endif
 }
 
-TSecondHalf::TSecondHalf(int Fd, std::uint64_t Offset, std::size_t BlockSize, TKeptFamilies AKept)
-    : Reader(BlockSize), Kept(AKept), Thread([this, Fd, Offset] { Run(Fd, Offset); }) {}
+std::optional<TMappedEntries6> MappedEntriesRoom(std::uint64_t Bytes, std::size_t Start) {
+    const auto Page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    // As many entries as the text can hold: each line holds "::" and, but for the last, its line
+    // break.
+    const std::uint64_t Room = Start + (Bytes + 1) / 3 * sizeof(TRange6);
+    if (Start >= sizeof(TRange6) || Room > std::numeric_limits<std::size_t>::max() - Page)
+        return std::nullopt;
+    TMappedEntries6 Mapped;
+    Mapped.Bytes = static_cast<std::size_t>((Room + Page - 1) / Page * Page);
+    Mapped.Start = Start;
+    Mapped.Base = ::mmap(nullptr, Mapped.Bytes, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (Mapped.Base == MAP_FAILED) return std::nullopt;
+    return Mapped;
+}
+
+void UnmapEntries(TMappedEntries6& Mapped) noexcept {
+    if (Mapped.Base) ::munmap(Mapped.Base, Mapped.Bytes);
+    Mapped = {};
+}
+
+namespace {
+
+// Moves the pages of Mapped that hold its entries to the end of List, as AppendMappedEntries
+// describes; false, with List as it was but for copies of its last entry, when it cannot.
+bool MovePages(TRangeList6& List, TMappedEntries6& Mapped) {
+#ifdef MREMAP_FIXED
+    const auto Page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto Data = reinterpret_cast<std::uintptr_t>(List.data());
+    if (Data % sizeof(TRange6) != Mapped.Start) return false;
+    // Copies of the last entry bring the end of the list to Mapped.Start within a page; the
+    // entries then start on the page that holds the end, at Mapped.Start.
+    const std::uintptr_t End = Data + List.size() * sizeof(TRange6);
+    std::size_t Pad = ((Mapped.Start - End % Page) & (Page - 1)) / sizeof(TRange6);
+    std::uintptr_t To = End + Pad * sizeof(TRange6) - Mapped.Start;
+    if (To < Data) { // an empty list: a page of copies, so that the page joined is the list's
+        Pad += Page / sizeof(TRange6);
+        To += Page;
+    }
+    const std::size_t Bytes =
+        (Mapped.Start + Mapped.Count * sizeof(TRange6) + Page - 1) & ~(Page - 1);
+    // Room for the pages, and for the one free slot past the entries that the list keeps.
+    if (List.capacity() - List.size() < Pad + Mapped.Count + 1 ||
+        Data + List.capacity() * sizeof(TRange6) < To + Bytes)
+        return false;
+    const auto* const Entries =
+        reinterpret_cast<const TRange6*>(static_cast<const char*>(Mapped.Base) + Mapped.Start);
+    List.insert(List.end(), Pad, List.empty() ? Entries[0] : List.back());
+    // The list's bytes on the page the entries join go before them, where the mapping has none.
+    std::memcpy(Mapped.Base, reinterpret_cast<const void*>(To), Mapped.Start);
+    if (::mremap(Mapped.Base, Bytes, Bytes, MREMAP_MAYMOVE | MREMAP_FIXED,
+                 reinterpret_cast<void*>(To)) == MAP_FAILED)
+        return false;
+    if (Bytes < Mapped.Bytes)
+        ::munmap(static_cast<char*>(Mapped.Base) + Bytes, Mapped.Bytes - Bytes);
+    Mapped.Base = nullptr;
+    // The entries are in place: the list takes them as its own with a copy onto themselves,
+    // which copies nothing.
+    const TRange6* const Moved = List.data() + List.size();
+    List.insert(List.end(), Moved, Moved + Mapped.Count);
+    Mapped = {};
+    return true;
+#else
+    (void)List;
+    (void)Mapped;
+    return false;
+#endif
+}
+
+} // namespace
+
+void AppendMappedEntries(TRangeList6& List, TMappedEntries6& Mapped) {
+    if (Mapped.Count > 0 && !MovePages(List, Mapped)) {
+        const auto* const Entries =
+            reinterpret_cast<const TRange6*>(static_cast<const char*>(Mapped.Base) + Mapped.Start);
+        if (List.capacity() - List.size() < Mapped.Count + 1)
+            List.reserve(List.size() + Mapped.Count + 1);
+        PopulatePages(List.data() + List.size(), List.data() + List.size() + Mapped.Count);
+        List.insert(List.end(), Entries, Entries + Mapped.Count);
+    }
+    UnmapEntries(Mapped);
+}
+
+TSecondHalf::TSecondHalf(int Fd, std::uint64_t Offset, std::size_t BlockSize, TKeptFamilies AKept,
+                         std::optional<TMappedEntries6> AMapped6)
+    : Reader(BlockSize), Kept(AKept), Mapped6(AMapped6.value_or(TMappedEntries6{})),
+      Thread([this, Fd, Offset] { Run(Fd, Offset); }) {}
 
 TSecondHalf::~TSecondHalf() {
     Stopping = true;
     if (Thread.joinable()) Thread.join();
+    UnmapEntries(Mapped6);
+}
+
+void TSecondHalf::Keep6(const TRange6* Entries, std::size_t Count) {
+    if (Mapped6.Base && !Chunks6.List.size()) {
+        const std::size_t Room = (Mapped6.Bytes - Mapped6.Start) / sizeof(TRange6) - Mapped6.Count;
+        const std::size_t Part = std::min(Count, Room);
+        TRange6* const To =
+            reinterpret_cast<TRange6*>(static_cast<char*>(Mapped6.Base) + Mapped6.Start) +
+            Mapped6.Count;
+        PopulatePages(To, To + Part);
+        std::memcpy(static_cast<void*>(To), Entries, Part * sizeof(TRange6));
+        Mapped6.Count += Part;
+        Entries += Part;
+        Count -= Part;
+    }
+    // What the mapping has no room for (a file that grew as it was read) goes on in chunks.
+    if (Count > 0) Chunks6.Keep(Entries, Count);
 }
 
 bool TSecondHalf::Finish() {
@@ -236,7 +342,13 @@ void TSecondHalf::Run(int Fd, std::uint64_t Offset) {
         };
     };
     const auto Keep4 = KeepIn(Chunks4, Kept.Keep4);
-    const auto Keep6 = KeepIn(Chunks6, Kept.Keep6);
+    const auto KeepEntries6 = [this](const TRange6* Entries, std::size_t Count) {
+        if (GaveUp) return;
+        if (Kept.Keep6)
+            Keep6(Entries, Count);
+        else
+            SkippedEntries += Count;
+    };
     // Nothing may leave the thread: running out of memory here gives up, and the caller reads
     // the half itself.
     try {
@@ -245,7 +357,7 @@ void TSecondHalf::Run(int Fd, std::uint64_t Offset) {
             [&](char* Data, std::size_t Room) -> std::ptrdiff_t {
                 return Stopping || GaveUp ? 0 : Source(Data, Room);
             },
-            Keep4, &Keep6,
+            Keep4, &KeepEntries6,
             [&](std::string_view Line, std::uint64_t Number) {
                 if (GaveUp) return;
                 TRange Entry4;
@@ -255,7 +367,7 @@ void TSecondHalf::Run(int Fd, std::uint64_t Offset) {
                     Keep4(&Entry4, 1);
                     break;
                 case TLineKind46::Entry6:
-                    Keep6(&Entry6, 1);
+                    KeepEntries6(&Entry6, 1);
                     break;
                 case TLineKind46::Blank:
                     break;
@@ -281,6 +393,7 @@ void TSecondHalf::Run(int Fd, std::uint64_t Offset) {
     if (GaveUp) {
         Chunks4.List.clear();
         Chunks6.List.clear();
+        UnmapEntries(Mapped6);
         BadLines.clear();
     }
 }

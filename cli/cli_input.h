@@ -313,6 +313,28 @@ struct TChunkFacts {
     TRunOrder Order;
 };
 
+// IPv6 entries kept in a mapping of their own: Count of them from byte Start of the mapping at
+// Base, of Bytes in all (page-aligned), its pages taken only as entries reach them. Start is
+// where the list they are to join lies within 32 bytes, so that the list can take the pages
+// themselves (AppendMappedEntries).
+struct TMappedEntries6 {
+    void* Base = nullptr;
+    std::size_t Bytes = 0;
+    std::size_t Start = 0;
+    std::size_t Count = 0;
+};
+
+// Appends the entries of Mapped to List and unmaps it, leaving Mapped empty. Where List has the
+// room reserved and lies at Mapped.Start within 32 bytes, its end is first brought to that place
+// within a page by copies of its last entry (at most a page of them, which change no set), and
+// the mapping's pages are then moved into List's room (mremap), with no copy and no new page;
+// else the entries are copied. Joining the 500,000 IPv6 entries of the second half of a 1M-line
+// file took 12-15 ms of the main thread by copying (the new pages alone 9 ms), and 0.1 ms this way.
+void AppendMappedEntries(TRangeList6& List, TMappedEntries6& Mapped);
+
+// Unmaps Mapped, its entries unused, and leaves it empty.
+void UnmapEntries(TMappedEntries6& Mapped) noexcept;
+
 // The second half of a large regular file, read on a thread of its own from Offset (the start
 // of a line) to the end, with ReadPlainLines and, for the lines it leaves, ReadRangeLine46:
 // entries of both families are kept in chunks (those of a family not kept only counted); a bad
@@ -322,17 +344,22 @@ struct TChunkFacts {
 // bad lines takes little more memory than when read by one thread.
 class TSecondHalf {
 public:
-    TSecondHalf(int Fd, std::uint64_t Offset, std::size_t BlockSize, TKeptFamilies AKept = {});
+    // With Mapped6 (Start and Bytes of a TMappedEntries6, the room for the half's IPv6 entries),
+    // those entries are kept in a mapping of that size rather than in chunks, and any that do not
+    // fit in chunks after it.
+    TSecondHalf(int Fd, std::uint64_t Offset, std::size_t BlockSize, TKeptFamilies AKept = {},
+                std::optional<TMappedEntries6> Mapped6 = {});
     TSecondHalf(const TSecondHalf&) = delete;
     TSecondHalf& operator=(const TSecondHalf&) = delete;
     ~TSecondHalf(); // stops the thread and waits for it
 
     // Waits for the thread; false when it gave up.
     bool Finish();
-    // Hands each chunk of IPv4 entries to OnEntries(Entries, Count) and each of IPv6 entries to
+    // Hands each chunk of IPv4 entries to OnEntries(Entries, Count), the mapped IPv6 entries to
+    // OnMapped6(TMappedEntries6&) (which takes them over) and each chunk of IPv6 entries to
     // OnEntries6, freeing it, in line order within each family.
-    template <class TOnEntries, class TOnEntries6>
-    void MoveEntries(TOnEntries&& OnEntries, TOnEntries6&& OnEntries6);
+    template <class TOnEntries, class TOnEntries6, class TOnMapped6>
+    void MoveEntries(TOnEntries&& OnEntries, TOnEntries6&& OnEntries6, TOnMapped6&& OnMapped6);
     // Hands each bad line's number to OnBadLine(FirstLine + its number in the half), in line
     // order.
     template <class TOnBadLine> void MoveBadLines(std::uint64_t FirstLine, TOnBadLine&& OnBadLine);
@@ -369,11 +396,13 @@ private:
     };
 
     void Run(int Fd, std::uint64_t Offset);
+    void Keep6(const TRange6* Entries, std::size_t Count);
 
     TLineReader Reader;
     TKeptFamilies Kept;
     TChunks<TRange> Chunks4;
     TChunks<TRange6> Chunks6;
+    TMappedEntries6 Mapped6; // no mapping (Base null) when the IPv6 entries go to chunks
     std::uint64_t SkippedEntries = 0;
     // Each bad line's distance from the one before (from line 0), seven bits a byte, the last
     // byte of each without its top bit.
@@ -441,9 +470,11 @@ void TSecondHalf::TChunks<TEntry>::Move(TOnEntries&& OnEntries) {
     Facts.clear();
 }
 
-template <class TOnEntries, class TOnEntries6>
-void TSecondHalf::MoveEntries(TOnEntries&& OnEntries, TOnEntries6&& OnEntries6) {
+template <class TOnEntries, class TOnEntries6, class TOnMapped6>
+void TSecondHalf::MoveEntries(TOnEntries&& OnEntries, TOnEntries6&& OnEntries6,
+                              TOnMapped6&& OnMapped6) {
     Chunks4.Move(OnEntries);
+    if (Mapped6.Base) OnMapped6(Mapped6);
     Chunks6.Move(OnEntries6);
 }
 
@@ -480,6 +511,11 @@ inline constexpr std::size_t SecondHalfBlockSize = std::size_t{1} << 16;
 // core, no line break near the middle).
 std::uint64_t SecondHalfOffset(int Fd, std::uint64_t Start, std::uint64_t Size);
 
+// The mapping for the IPv6 entries of a second half of Bytes bytes, to join a list that lies at
+// Start within 32 bytes: room for as many entries as the text can hold, taken as address space
+// only. None when no such stretch of address space is to be had.
+std::optional<TMappedEntries6> MappedEntriesRoom(std::uint64_t Bytes, std::size_t Start);
+
 // Reads a regular file of Size bytes as TLineReader::ReadEntries46 does (entries of both
 // families), the same entries and the same bad lines with the same numbers, in line order
 // within each family: a large one by two threads, each reading a half (SecondHalfOffset);
@@ -487,15 +523,19 @@ std::uint64_t SecondHalfOffset(int Fd, std::uint64_t Start, std::uint64_t Size);
 // lines, IPv6 taken in batches and by both threads, 181 to 175 ms (cores shared with other work).
 // Of the second half, OnBadLine(Number) gets the bad lines' numbers, after all of the first half
 // (its lines are read by ReadRangeLine46 there: its entries come to OnEntries and OnEntries6,
-// each IPv4 chunk with its TChunkFacts as a third argument; its blank lines go). Entries of a
+// each IPv4 chunk with its TChunkFacts as a third argument; its blank lines go). Its IPv6
+// entries are kept in one mapping and handed to OnMapped6(TMappedEntries6&), to take over, when
+// Place6() (called once the file is split, before the second half is read) gives the place
+// within 32 bytes of the list they are to join; with none, they come in chunks too. Entries of a
 // family Kept leaves out are counted on Skipped rather than handed over (the first half's come
 // to the handlers, which may count them; only the second half's are counted here). A file of
 // less than SplitFileSize costs nothing more. LineCount is set to the number of lines read.
-template <class TOnEntries, class TOnEntries6, class TOnLine, class TOnBadLine, class TBeforeRead>
+template <class TOnEntries, class TOnEntries6, class TPlace6, class TOnMapped6, class TOnLine,
+          class TOnBadLine, class TBeforeRead>
 int ReadFileEntries(TLineReader& Reader, int Fd, std::uint64_t Size, TOnEntries&& OnEntries,
-                    TOnEntries6&& OnEntries6, TOnLine&& OnLine, TOnBadLine&& OnBadLine,
-                    TBeforeRead&& BeforeRead, std::uint64_t& LineCount, TKeptFamilies Kept,
-                    std::uint64_t& Skipped) {
+                    TOnEntries6&& OnEntries6, TPlace6&& Place6, TOnMapped6&& OnMapped6,
+                    TOnLine&& OnLine, TOnBadLine&& OnBadLine, TBeforeRead&& BeforeRead,
+                    std::uint64_t& LineCount, TKeptFamilies Kept, std::uint64_t& Skipped) {
     // The file is read from where its offset stands (standard input may be partly read), and
     // its offset is left at the end, as read(2) would leave it.
     const off_t Start = ::lseek(Fd, 0, SEEK_CUR);
@@ -504,10 +544,15 @@ int ReadFileEntries(TLineReader& Reader, int Fd, std::uint64_t Size, TOnEntries&
                                      : 0;
     std::optional<TSecondHalf> Second;
     if (Middle > 0) {
+        std::optional<TMappedEntries6> Mapped6;
+        if (Kept.Keep6)
+            if (const std::optional<std::size_t> Place = Place6())
+                Mapped6 = MappedEntriesRoom(Size - Middle, *Place);
         try {
-            Second.emplace(Fd, Middle, SecondHalfBlockSize, Kept);
+            Second.emplace(Fd, Middle, SecondHalfBlockSize, Kept, Mapped6);
         } catch (const std::system_error&) {
             // No thread to be had: one reads it all.
+            if (Mapped6) UnmapEntries(*Mapped6);
         }
     }
     if (!Second) {
@@ -532,7 +577,7 @@ int ReadFileEntries(TLineReader& Reader, int Fd, std::uint64_t Size, TOnEntries&
     }
     LineCount = FirstHalfLines + Second->Lines();
     Skipped += Second->Skipped();
-    Second->MoveEntries(OnEntries, OnEntries6);
+    Second->MoveEntries(OnEntries, OnEntries6, OnMapped6);
     Second->MoveBadLines(FirstHalfLines, OnBadLine);
     BeforeRead(); // what the second half's lines have to say goes out now, as a read's would
     ::lseek(Fd, static_cast<off_t>(Second->EndOffset()), SEEK_SET);

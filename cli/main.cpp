@@ -354,10 +354,22 @@ TInputSummary ReadInput(const std::string& FileName, TFamilies Families, TLineRe
             break;
         }
     };
+    // The second half of a large file keeps its IPv6 entries in a mapping that the list takes
+    // page by page: the list's room is reserved before it is read, and the list must not move.
+    const auto Place6 = [&]() -> std::optional<std::size_t> {
+        if (!Reserved6) ReserveForFile(Status, Sinks.List6);
+        Reserved6 = true;
+        if (Sinks.List6.capacity() == 0) return std::nullopt;
+        return reinterpret_cast<std::uintptr_t>(Sinks.List6.data()) % sizeof(TRange6);
+    };
+    const auto OnMapped6 = [&](TMappedEntries6& Mapped) {
+        Summary.Entries6 += Mapped.Count;
+        AppendMappedEntries(Sinks.List6, Mapped);
+    };
     const int Error =
         Regular ? ReadFileEntries(
                       Reader, Fd, static_cast<std::uint64_t>(Status.st_size), OnEntries, OnEntries6,
-                      OnLine, OnBadLine, FlushReports, Summary.Lines,
+                      Place6, OnMapped6, OnLine, OnBadLine, FlushReports, Summary.Lines,
                       TKeptFamilies{Families != TFamilies::Only6, Families != TFamilies::Only4},
                       Summary.SkippedLines)
                 : Reader.ReadEntries46(Fd, OnEntries, OnEntries6, OnLine, FlushReports);

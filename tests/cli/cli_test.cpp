@@ -243,6 +243,36 @@ TEST_F(CliTest, LargeFilesReadByTwoThreadsReadAsThroughAPipe) {
     }
 }
 
+TEST_F(CliTest, LargeFilesOfOneFamilyInEachHalfReadAsThroughAPipe) {
+    // The second half's IPv6 entries join the list the first half read: here an empty one (IPv4
+    // first), and none to join (IPv6 first). Results and counts must be the pipe's.
+    std::string Four, Six;
+    char Line[96];
+    for (unsigned I = 0; Four.size() < (std::size_t{3} << 20); ++I)
+        Four.append(Line, static_cast<std::size_t>(std::snprintf(Line, sizeof Line, "10.%u.%u.%u\n",
+                                                                 I / 65536 % 256, I / 256 % 256,
+                                                                 I * 7 % 256)));
+    for (unsigned I = 0; Six.size() < (std::size_t{3} << 20); ++I)
+        Six.append(Line, static_cast<std::size_t>(
+                             std::snprintf(Line, sizeof Line, "2001:db8:%x:%x::%x/%u\n", I % 65536,
+                                           I * 7 % 65536, I * 13 % 65536, 48 + I % 81)));
+    for (const auto& [Name, Text] :
+         {std::pair{"IPv4, then IPv6", Four + Six}, std::pair{"IPv6, then IPv4", Six + Four}}) {
+        SCOPED_TRACE(Name);
+        File("halves.txt", Text);
+        for (const std::string Job : {"optimizar", "contar --formato csv"}) {
+            SCOPED_TRACE(Job);
+            const TRun FromFile = Run(Job + " halves.txt");
+            const TRun FromPipe = Shell("cat halves.txt | '" ZANTEL_CLI_PATH "' " + Job);
+            std::string Expected = FromPipe.Out;
+            for (std::size_t At = 0; (At = Expected.find("\n-,", At)) != std::string::npos;)
+                Expected.replace(++At, 1, "halves.txt");
+            EXPECT_EQ(FromFile.Out, Expected);
+            EXPECT_EQ(FromFile.Status, 0);
+        }
+    }
+}
+
 TEST_F(CliTest, AnOrderedFileCountsEveryEntryItHolds) {
     // The entries of an ordered file are merged as they are read; contar still counts each.
     std::string Text;
