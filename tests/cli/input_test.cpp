@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 namespace zantel::cli {
@@ -43,8 +42,9 @@ TEST(AppendMappedEntries, KeepsBothHalvesWhereverTheListEnds) {
                 TRangeList6 Second;
                 for (std::size_t I = 0; I < Count2; ++I)
                     Second.push_back(Entry(I * 3));
-                std::memcpy(static_cast<char*>(Mapped->Base) + Mapped->Start, Second.data(),
-                            Count2 * sizeof(TRange6));
+                std::copy(
+                    Second.begin(), Second.end(),
+                    reinterpret_cast<TRange6*>(static_cast<char*>(Mapped->Base) + Mapped->Start));
                 Mapped->Count = Count2;
 
                 AppendMappedEntries(List, *Mapped);
