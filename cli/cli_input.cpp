@@ -190,6 +190,12 @@ std::uint64_t SecondHalfOffset(int Fd, std::uint64_t Start, std::uint64_t Size) 
     return From + static_cast<std::uint64_t>(static_cast<const char*>(Break) - Probe) + 1;
 }
 
+bool MayHoldIPv6(int Fd, std::uint64_t Offset) noexcept {
+    char Probe[4096];
+    const ssize_t Count = ::pread(Fd, Probe, sizeof Probe, static_cast<off_t>(Offset));
+    return Count > 0 && std::memchr(Probe, ':', static_cast<std::size_t>(Count));
+}
+
 void TSecondHalf::Unmap(void* Chunk) noexcept {
     ::munmap(Chunk, ChunkBytes);
 }

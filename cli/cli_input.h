@@ -511,6 +511,12 @@ inline constexpr std::size_t SecondHalfBlockSize = std::size_t{1} << 16;
 // core, no line break near the middle).
 std::uint64_t SecondHalfOffset(int Fd, std::uint64_t Start, std::uint64_t Size);
 
+// False when the text of Fd from Offset on (a line's start) begins with lines that hold no ":",
+// as an IPv4 list does: its second half then reserves no room for IPv6 entries (about ten times
+// the text in address space, and in commit charge where the system counts it strictly); any it
+// meets come in chunks.
+bool MayHoldIPv6(int Fd, std::uint64_t Offset) noexcept;
+
 // The mapping for the IPv6 entries of a second half of Bytes bytes, to join a list that lies at
 // Start within 32 bytes: room for as many entries as the text can hold, taken as address space
 // only. None when no such stretch of address space is to be had.
@@ -545,7 +551,7 @@ int ReadFileEntries(TLineReader& Reader, int Fd, std::uint64_t Size, TOnEntries&
     std::optional<TSecondHalf> Second;
     if (Middle > 0) {
         std::optional<TMappedEntries6> Mapped6;
-        if (Kept.Keep6)
+        if (Kept.Keep6 && MayHoldIPv6(Fd, Middle))
             if (const std::optional<std::size_t> Place = Place6())
                 Mapped6 = MappedEntriesRoom(Size - Middle, *Place);
         try {
