@@ -337,11 +337,11 @@ void UnmapEntries(TMappedEntries6& Mapped) noexcept;
 
 // The second half of a large regular file, read on a thread of its own from Offset (the start
 // of a line) to the end, with ReadPlainLines and, for the lines it leaves, ReadRangeLine46:
-// entries of both families are kept in chunks (those of a family not kept only counted); a bad
-// line's number is kept, as its distance from the bad line before in one to ten bytes, to be
-// handed to the caller's OnBadLine later. It gives up, keeping nothing, once the bad lines kept
-// would take more than a fixed 1 MiB (a list of about a million bad lines), so that a list of
-// bad lines takes little more memory than when read by one thread.
+// entries of both families are kept in chunks, or the IPv6 ones in a mapping (those of a
+// family not kept only counted); a bad line's number is kept, as its distance from the bad line
+// before in one to ten bytes, to be handed to the caller's OnBadLine later. It gives up, keeping
+// nothing, once the bad lines kept would take more than a fixed 1 MiB (a list of about a million
+// bad lines), so that a list of bad lines takes little more memory than when read by one thread.
 class TSecondHalf {
 public:
     // With Mapped6 (Start and Bytes of a TMappedEntries6, the room for the half's IPv6 entries),

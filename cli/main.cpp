@@ -354,8 +354,10 @@ TInputSummary ReadInput(const std::string& FileName, TFamilies Families, TLineRe
             break;
         }
     };
-    // The second half of a large file keeps its IPv6 entries in a mapping that the list takes
-    // page by page: the list's room is reserved before it is read, and the list must not move.
+    // The second half of a large file keeps its IPv6 entries in a mapping whose pages the list
+    // takes: the list's room for the whole file is reserved before that half is read, so that
+    // it does not move and the entries are laid out where it lies within 32 bytes (a list that
+    // moved all the same has them copied).
     const auto Place6 = [&]() -> std::optional<std::size_t> {
         if (!Reserved6) ReserveForFile(Status, Sinks.List6);
         Reserved6 = true;
