@@ -7,12 +7,14 @@
 # A peer too slow for LINES runs on the first PEER_LINES lines (default 100000) when it is named
 # in SLOW_PEERS (default "netaddr"), and zantel-cli is timed on those lines too for its ratio.
 # Then zantel-cli alone: its cost per line on the IPv6 list against an IPv4 list (mixed) of the
-# same length, and its peak memory per entry read, from a file and from a pipe.
+# same length (medians of RATIO_RUNS runs of each, default 11: more on a host whose medians
+# move between series), and its peak memory per entry read, from a file and from a pipe.
 #   bench/ipv6_peers.sh [LINES]      (default 1000000)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 Lines=${1:-1000000}
 PeerLines=${PEER_LINES:-100000}
+RatioRuns=${RATIO_RUNS:-11}
 SlowPeers=${SLOW_PEERS:-netaddr}
 Seed=20240601
 
@@ -147,10 +149,10 @@ for Peer in ipaddress netaddr cidr-tools; do
     'BEGIN { printf "zantel-cli against %-11s on %7d lines: %6.0f times faster\n", P, L, A / (B > 0 ? B : 1) }'
 done
 
-# The cost per line against IPv4: medians of 11 runs of each list, run alternately and timed
-# with bash's own clock around the command alone (forking date(1) and GNU time around it added
-# about 5 ms to each run, which drew the ratio towards 1), once with the result thrown away and
-# once written to a file. The peak memory per entry: the best of three runs under GNU time.
+# The cost per line against IPv4: medians of RatioRuns runs of each list, run alternately and
+# timed with bash's own clock around the command alone (forking date(1) and GNU time around it
+# added about 5 ms to each run, which drew the ratio towards 1), once with the result thrown away
+# and once written to a file. The peak memory per entry: the best of three runs under GNU time.
 build/bench/bench/zantel-generate mixed "$Lines" "$Seed" >"$Work/list4.txt"
 MedianMs() { printf '%s\n' "$@" | sort -n | awk '{ V[NR] = $1 } END { printf "%.1f", V[int((NR + 1) / 2)] / 1000 }'; }
 Alternate() { # OUTPUT: "ms4 ms6", the medians
@@ -158,7 +160,7 @@ Alternate() { # OUTPUT: "ms4 ms6", the medians
   local Run Start End
   # The file the last run wrote is emptied before the clock starts: freeing its pages is no
   # part of the next run.
-  for ((Run = 0; Run < 11; Run++)); do
+  for ((Run = 0; Run < RatioRuns; Run++)); do
     [[ $1 == /dev/null ]] || : >"$1"
     Start=${EPOCHREALTIME/[.,]/}
     "$Zantel" optimizar "$Work/list4.txt" >"$1"
@@ -178,9 +180,9 @@ read -r _ Mib4 < <(Best Measure "$Zantel" optimizar "$Work/list4.txt")
 read -r _ Mib6 < <(Best Measure "$Zantel" optimizar "$Work/list.txt")
 read -r _ MibPipe < <(Best MeasurePipe "$Work/list.txt")
 read -r _ MibPipe4 < <(Best MeasurePipe "$Work/list4.txt")
-awk -v L="$Lines" -v A="$Ms4" -v B="$Ms6" -v FA="$FileMs4" -v FB="$FileMs6" -v M4="$Mib4" \
-  -v M6="$Mib6" -v P="$MibPipe" -v P4="$MibPipe4" 'BEGIN {
-  printf "\nzantel-cli optimizar, %d lines, medians of 11 (result thrown away; written to a file):\n", L
+awk -v L="$Lines" -v R="$RatioRuns" -v A="$Ms4" -v B="$Ms6" -v FA="$FileMs4" -v FB="$FileMs6" \
+  -v M4="$Mib4" -v M6="$Mib6" -v P="$MibPipe" -v P4="$MibPipe4" 'BEGIN {
+  printf "\nzantel-cli optimizar, %d lines, medians of %d (result thrown away; written to a file):\n", L, R
   printf "  IPv4: %6.1f ms %6.1f ns/line; %6.1f ms to a file\n", A, A * 1e6 / L, FA
   printf "  IPv6: %6.1f ms %6.1f ns/line; %6.1f ms to a file\n", B, B * 1e6 / L, FB
   printf "  IPv6 cost per line: %.2f times the IPv4 cost (%.2f with the result written to a file)\n",
