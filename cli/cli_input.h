@@ -329,7 +329,7 @@ struct TMappedEntries6 {
 // within a page by copies of its last entry (at most a page of them, which change no set), and
 // the mapping's pages are then moved into List's room (mremap), with no copy and no new page;
 // else the entries are copied. Joining the 500,000 IPv6 entries of the second half of a 1M-line
-// file took 12-15 ms of the main thread by copying (the new pages alone 9 ms), 0.2-0.3 ms this way.
+// file took 11-15 ms of the main thread by copying (the new pages alone 9 ms), 0.2-0.3 ms this way.
 void AppendMappedEntries(TRangeList6& List, TMappedEntries6& Mapped);
 
 // Unmaps Mapped, its entries unused, and leaves it empty.
