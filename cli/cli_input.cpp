@@ -179,7 +179,7 @@ void RunOnTwoCores(const std::function<void()>& First, const std::function<void(
     if (SecondFailure) std::rethrow_exception(SecondFailure);
 }
 
-std::uint64_t SecondHalfOffset(int Fd, std::uint64_t Start, std::uint64_t Size) {
+std::uint64_t SecondHalfOffset(int Fd, std::uint64_t Start, std::uint64_t Size, bool* MayHold6) {
     if (Size - Start < SplitFileSize || !HasTwoCores()) return 0;
     char Probe[4096];
     const std::uint64_t From = Start + (Size - Start) / 2;
@@ -187,13 +187,11 @@ std::uint64_t SecondHalfOffset(int Fd, std::uint64_t Start, std::uint64_t Size) 
     if (Count <= 0) return 0;
     const void* const Break = std::memchr(Probe, '\n', static_cast<std::size_t>(Count));
     if (!Break) return 0;
-    return From + static_cast<std::uint64_t>(static_cast<const char*>(Break) - Probe) + 1;
-}
-
-bool MayHoldIPv6(int Fd, std::uint64_t Offset) noexcept {
-    char Probe[4096];
-    const ssize_t Count = ::pread(Fd, Probe, sizeof Probe, static_cast<off_t>(Offset));
-    return Count > 0 && std::memchr(Probe, ':', static_cast<std::size_t>(Count));
+    const auto After = static_cast<const char*>(Break) + 1;
+    if (MayHold6)
+        *MayHold6 =
+            std::memchr(After, ':', static_cast<std::size_t>(Probe + Count - After)) != nullptr;
+    return From + static_cast<std::uint64_t>(After - Probe);
 }
 
 void TSecondHalf::Unmap(void* Chunk) noexcept {
@@ -243,6 +241,11 @@ void UnmapEntries(TMappedEntries6& Mapped) noexcept {
 
 namespace {
 
+// Where Mapped's entries start.
+TRange6* EntriesOf(const TMappedEntries6& Mapped) noexcept {
+    return reinterpret_cast<TRange6*>(static_cast<char*>(Mapped.Base) + Mapped.Start);
+}
+
 // Moves the pages of Mapped that hold its entries to the end of List, as AppendMappedEntries
 // describes; false, with List as it was but for copies of its last entry, when it cannot.
 bool MovePages(TRangeList6& List, TMappedEntries6& Mapped) {
@@ -265,9 +268,7 @@ bool MovePages(TRangeList6& List, TMappedEntries6& Mapped) {
     if (List.capacity() - List.size() < Pad + Mapped.Count + 1 ||
         Data + List.capacity() * sizeof(TRange6) < To + Bytes)
         return false;
-    const auto* const Entries =
-        reinterpret_cast<const TRange6*>(static_cast<const char*>(Mapped.Base) + Mapped.Start);
-    List.insert(List.end(), Pad, List.empty() ? Entries[0] : List.back());
+    List.insert(List.end(), Pad, List.empty() ? EntriesOf(Mapped)[0] : List.back());
     // The list's bytes on the page the entries join go before them, where the mapping has none.
     std::memcpy(Mapped.Base, reinterpret_cast<const void*>(To), Mapped.Start);
     if (::mremap(Mapped.Base, Bytes, Bytes, MREMAP_MAYMOVE | MREMAP_FIXED,
@@ -275,7 +276,6 @@ bool MovePages(TRangeList6& List, TMappedEntries6& Mapped) {
         return false;
     if (Bytes < Mapped.Bytes)
         ::munmap(static_cast<char*>(Mapped.Base) + Bytes, Mapped.Bytes - Bytes);
-    Mapped.Base = nullptr;
     // The entries are in place: the list takes them as its own with a copy onto themselves,
     // which copies nothing.
     const TRange6* const Moved = List.data() + List.size();
@@ -293,8 +293,7 @@ bool MovePages(TRangeList6& List, TMappedEntries6& Mapped) {
 
 void AppendMappedEntries(TRangeList6& List, TMappedEntries6& Mapped) {
     if (Mapped.Count > 0 && !MovePages(List, Mapped)) {
-        const auto* const Entries =
-            reinterpret_cast<const TRange6*>(static_cast<const char*>(Mapped.Base) + Mapped.Start);
+        const TRange6* const Entries = EntriesOf(Mapped);
         if (List.capacity() - List.size() < Mapped.Count + 1)
             List.reserve(List.size() + Mapped.Count + 1);
         PopulatePages(List.data() + List.size(), List.data() + List.size() + Mapped.Count);
@@ -318,9 +317,7 @@ void TSecondHalf::Keep6(const TRange6* Entries, std::size_t Count) {
     if (Mapped6.Base && !Chunks6.List.size()) {
         const std::size_t Room = (Mapped6.Bytes - Mapped6.Start) / sizeof(TRange6) - Mapped6.Count;
         const std::size_t Part = std::min(Count, Room);
-        TRange6* const To =
-            reinterpret_cast<TRange6*>(static_cast<char*>(Mapped6.Base) + Mapped6.Start) +
-            Mapped6.Count;
+        TRange6* const To = EntriesOf(Mapped6) + Mapped6.Count;
         PopulatePages(To, To + Part);
         std::memcpy(static_cast<void*>(To), Entries, Part * sizeof(TRange6));
         Mapped6.Count += Part;

@@ -508,14 +508,12 @@ inline constexpr std::size_t SecondHalfBlockSize = std::size_t{1} << 16;
 
 // The offset where the second half of a file of Size bytes, read from Start, begins: just past
 // the first line break from the middle on; 0 when it is not to be split (too small, a single
-// core, no line break near the middle).
-std::uint64_t SecondHalfOffset(int Fd, std::uint64_t Start, std::uint64_t Size);
-
-// False when the text of Fd from Offset on (a line's start) begins with lines that hold no ":",
-// as an IPv4 list does: its second half then reserves no room for IPv6 entries (about ten times
-// the text in address space, and in commit charge where the system counts it strictly); any it
-// meets come in chunks.
-bool MayHoldIPv6(int Fd, std::uint64_t Offset) noexcept;
+// core, no line break near the middle). With MayHold6, it also says whether the lines read past
+// that offset, in the same 4 KiB, hold a ":": when they do not, as in an IPv4 list, the second
+// half reserves no room for IPv6 entries (about ten times the text in address space, and in
+// commit charge where the system counts it strictly), and any it meets come in chunks.
+std::uint64_t SecondHalfOffset(int Fd, std::uint64_t Start, std::uint64_t Size,
+                               bool* MayHold6 = nullptr);
 
 // The mapping for the IPv6 entries of a second half of Bytes bytes, to join a list that lies at
 // Start within 32 bytes: room for as many entries as the text can hold, taken as address space
@@ -545,13 +543,15 @@ int ReadFileEntries(TLineReader& Reader, int Fd, std::uint64_t Size, TOnEntries&
     // The file is read from where its offset stands (standard input may be partly read), and
     // its offset is left at the end, as read(2) would leave it.
     const off_t Start = ::lseek(Fd, 0, SEEK_CUR);
-    const std::uint64_t Middle = Start >= 0 && static_cast<std::uint64_t>(Start) < Size
-                                     ? SecondHalfOffset(Fd, static_cast<std::uint64_t>(Start), Size)
-                                     : 0;
+    bool MayHold6 = false;
+    const std::uint64_t Middle =
+        Start >= 0 && static_cast<std::uint64_t>(Start) < Size
+            ? SecondHalfOffset(Fd, static_cast<std::uint64_t>(Start), Size, &MayHold6)
+            : 0;
     std::optional<TSecondHalf> Second;
     if (Middle > 0) {
         std::optional<TMappedEntries6> Mapped6;
-        if (Kept.Keep6 && MayHoldIPv6(Fd, Middle))
+        if (Kept.Keep6 && MayHold6)
             if (const std::optional<std::size_t> Place = Place6())
                 Mapped6 = MappedEntriesRoom(Size - Middle, *Place);
         try {

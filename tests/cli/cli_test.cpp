@@ -25,7 +25,17 @@ using TCase = TCliCase;
 const auto& ReadFile = ReadTextFile;
 const auto& WriteFile = WriteTextFile;
 
-class CliTest : public CliScratch {};
+class CliTest : public CliScratch {
+protected:
+    // What Job writes reading FileName through a pipe, with the input named as a named file
+    // names it in contar's rows ("-" there).
+    std::string PipedAsNamed(const std::string& Job, const std::string& FileName) {
+        std::string Out = Shell("cat '" + FileName + "' | '" ZANTEL_CLI_PATH "' " + Job).Out;
+        for (std::size_t At = 0; (At = Out.find("\n-,", At)) != std::string::npos;)
+            Out.replace(++At, 1, FileName);
+        return Out;
+    }
+};
 
 const std::string DefaultInput = "# Isto \xC3\xA9 apenas um exemplo:\n"
                                  "192.168.0.0/16\n"
@@ -231,13 +241,8 @@ TEST_F(CliTest, LargeFilesReadByTwoThreadsReadAsThroughAPipe) {
         for (const std::string Options : {"", " -4", " -6"}) {
             SCOPED_TRACE("contar" + Options);
             const TRun Counted = Run("contar --formato csv" + Options + " big.txt");
-            const TRun CountedPiped =
-                Shell("cat big.txt | '" ZANTEL_CLI_PATH "' contar --formato csv" + Options);
             // The same rows but for the input's name.
-            std::string Expected = CountedPiped.Out;
-            for (std::size_t At = 0; (At = Expected.find("\n-,", At)) != std::string::npos;)
-                Expected.replace(++At, 1, "big.txt");
-            EXPECT_EQ(Counted.Out, Expected);
+            EXPECT_EQ(Counted.Out, PipedAsNamed("contar --formato csv" + Options, "big.txt"));
             EXPECT_EQ(Counted.Status, 1);
         }
     }
@@ -263,11 +268,7 @@ TEST_F(CliTest, LargeFilesOfOneFamilyInEachHalfReadAsThroughAPipe) {
         for (const std::string Job : {"optimizar", "contar --formato csv"}) {
             SCOPED_TRACE(Job);
             const TRun FromFile = Run(Job + " halves.txt");
-            const TRun FromPipe = Shell("cat halves.txt | '" ZANTEL_CLI_PATH "' " + Job);
-            std::string Expected = FromPipe.Out;
-            for (std::size_t At = 0; (At = Expected.find("\n-,", At)) != std::string::npos;)
-                Expected.replace(++At, 1, "halves.txt");
-            EXPECT_EQ(FromFile.Out, Expected);
+            EXPECT_EQ(FromFile.Out, PipedAsNamed(Job, "halves.txt"));
             EXPECT_EQ(FromFile.Status, 0);
         }
     }
@@ -354,11 +355,7 @@ TEST_F(CliTest, OrderedLargeFilesMergeAsTheyAreReadAndGiveThePipesResult) {
         for (const std::string Job : {"optimizar", "inverter", "contar --formato csv"}) {
             SCOPED_TRACE(Job);
             const TRun FromFile = Run(Job + " ordered.txt");
-            const TRun FromPipe = Shell("cat ordered.txt | '" ZANTEL_CLI_PATH "' " + Job);
-            std::string Expected = FromPipe.Out;
-            for (std::size_t At = 0; (At = Expected.find("\n-,", At)) != std::string::npos;)
-                Expected.replace(++At, 1, "ordered.txt");
-            EXPECT_EQ(FromFile.Out, Expected);
+            EXPECT_EQ(FromFile.Out, PipedAsNamed(Job, "ordered.txt"));
             EXPECT_EQ(FromFile.Status, 0);
         }
     }
