@@ -6,6 +6,14 @@
 #include <cstdint>
 #include <cstring>
 
+// The vector writing of IPv6 text: x86 with GCC or clang, chosen at run time by the CPU.
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#define ZANTEL_VECTOR_TEXT6 1
+#include <immintrin.h>
+#else
+#define ZANTEL_VECTOR_TEXT6 0
+#endif
+
 namespace zantel {
 
 namespace detail {
@@ -213,11 +221,10 @@ TAddress6 StrToAddr6(std::string_view Text) {
     return Address;
 }
 
-char* WriteAddr(TAddress6 Address, char* Out) noexcept {
-    if (Address.High == 0 && Address.Low >> 32 == 0xFFFF) {
-        std::memcpy(Out, "::ffff:", 7);
-        return WriteAddr(static_cast<TAddress>(Address.Low), Out + 7);
-    }
+namespace {
+
+// The text group by group, on any CPU; IPv4-mapped addresses are written by the caller.
+char* WritePortable6(TAddress6 Address, char* Out) noexcept {
     unsigned Groups[8];
     for (int I = 0; I < 4; ++I) {
         Groups[I] = static_cast<unsigned>(Address.High >> (48 - 16 * I)) & 0xFFFF;
@@ -253,6 +260,196 @@ char* WriteAddr(TAddress6 Address, char* Out) noexcept {
     }
     return Out;
 }
+
+#if ZANTEL_VECTOR_TEXT6
+// The text is laid out as eight pieces of five bytes, each group's ":" and its four digits (40
+// bytes in three vectors). The bytes it keeps are marked in one 40-bit mask: the digits past
+// each group's leading zeros, the ":" of every group but the first, and for the run of zero
+// groups written as "::" its first group's ":" alone, and the last group's ":" as well when it
+// runs to the end. The kept bytes are packed eight at a time by a shuffle from a table. No
+// branch on the text: the optimised 1M mixed IPv6 list written (bench/engine_bench,
+// WriteLines6) in 18.1 ms against 40.1 group by group (medians of alternating runs).
+
+// For every mask of an 8-byte chunk, the shuffle that packs its kept bytes to its start.
+struct TPackShuffles {
+    alignas(8) unsigned char Index[256][8];
+
+    constexpr TPackShuffles() : Index{} {
+        for (unsigned Mask = 0; Mask < 256; ++Mask) {
+            unsigned Kept = 0;
+            for (unsigned Byte = 0; Byte < 8; ++Byte)
+                if (Mask >> Byte & 1) Index[Mask][Kept++] = static_cast<unsigned char>(Byte);
+            while (Kept < 8)
+                Index[Mask][Kept++] = 0x80;
+        }
+    }
+};
+inline constexpr TPackShuffles PackShuffles;
+
+// Count bits from bit From of each piece, of the groups from First on.
+constexpr std::uint64_t PieceBits(unsigned From, unsigned Count, unsigned First) noexcept {
+    std::uint64_t Bits = 0;
+    for (unsigned Group = First; Group < 8; ++Group)
+        Bits |= ((std::uint64_t{1} << Count) - 1) << (5 * Group + From);
+    return Bits;
+}
+inline constexpr std::uint64_t FirstDigits = PieceBits(1, 1, 0);
+inline constexpr std::uint64_t AllDigits = PieceBits(1, 4, 0);
+inline constexpr std::uint64_t InnerColons = PieceBits(0, 1, 1);
+
+// For every pattern of zero groups (bit I for group I), the run written as "::" (the longest of
+// two or more, the first of equal ones): the bits of its pieces, taken out, and the ":" put
+// back in.
+struct TRunBits {
+    std::uint64_t Clear[256];
+    std::uint64_t Set[256];
+
+    constexpr TRunBits() : Clear{}, Set{} {
+        for (unsigned Zeros = 0; Zeros < 256; ++Zeros) {
+            unsigned Start = 8, Length = 1;
+            for (unsigned First = 0; First < 8; ++First) {
+                unsigned Run = 0;
+                while (First + Run < 8 && (Zeros >> (First + Run) & 1))
+                    ++Run;
+                if (Run > Length) {
+                    Start = First;
+                    Length = Run;
+                }
+            }
+            if (Start == 8) continue;
+            for (unsigned Group = Start; Group < Start + Length; ++Group)
+                Clear[Zeros] |= std::uint64_t{0x1F} << (5 * Group);
+            Set[Zeros] = std::uint64_t{1} << (5 * Start);
+            if (Start + Length == 8) Set[Zeros] |= std::uint64_t{1} << 35;
+        }
+    }
+};
+inline constexpr TRunBits RunBits;
+
+// Where each byte of the laid-out text comes from: a digit of the first four groups (Low) or
+// of the last four (High), 0x80 for neither; and the ":" bytes.
+struct TLayout {
+    alignas(16) unsigned char FromLow[3][16];
+    alignas(16) unsigned char FromHigh[3][16];
+    alignas(16) unsigned char Colons[3][16];
+
+    constexpr TLayout() : FromLow{}, FromHigh{}, Colons{} {
+        for (unsigned Place = 0; Place < 48; ++Place) {
+            unsigned char& Low = FromLow[Place / 16][Place % 16];
+            unsigned char& High = FromHigh[Place / 16][Place % 16];
+            Low = High = 0x80;
+            if (Place >= 40) continue;
+            if (Place % 5 == 0) {
+                Colons[Place / 16][Place % 16] = ':';
+                continue;
+            }
+            const unsigned Digit = 4 * (Place / 5) + Place % 5 - 1; // 0 to 31
+            (Digit < 16 ? Low : High) = static_cast<unsigned char>(Digit % 16);
+        }
+    }
+};
+inline constexpr TLayout Layout;
+
+[[gnu::target("ssse3,popcnt"), gnu::always_inline]] inline __m128i
+LoadTable(const unsigned char* Bytes) noexcept {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(Bytes));
+}
+
+// The shuffle of PackShuffles for Mask, in the low half of a vector.
+[[gnu::target("ssse3,popcnt"), gnu::always_inline]] inline __m128i
+PackShuffle(unsigned Mask) noexcept {
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(PackShuffles.Index[Mask]));
+}
+
+// Writes as WritePortable6 does, with SSSE3. Each chunk is stored as eight bytes at the text's
+// end so far, and every store stays within the text's room: before the last chunk at most 31
+// bytes are kept (the first group's ":" is kept only with its digits left out). Stored there
+// rather than in a buffer copied out whole, whose loads wait for the stores: 18.1 ms against
+// 22.0.
+[[gnu::target("ssse3,popcnt")]] char* WriteVector6(TAddress6 Address, char* Out) noexcept {
+    // The sixteen bytes in the text's order, moved from the two registers as they are:
+    // _mm_set_epi64x goes through memory here, and its 16-byte load of two 8-byte stores
+    // waits for them (WriteLines6, with the buffer above: 27.8 ms against 22.0).
+#ifdef __x86_64__
+    const __m128i Bytes = _mm_unpacklo_epi64(
+        _mm_cvtsi64_si128(static_cast<long long>(__builtin_bswap64(Address.High))),
+        _mm_cvtsi64_si128(static_cast<long long>(__builtin_bswap64(Address.Low))));
+#else
+    const __m128i Bytes = _mm_set_epi64x(static_cast<long long>(__builtin_bswap64(Address.Low)),
+                                         static_cast<long long>(__builtin_bswap64(Address.High)));
+#endif
+    // The 32 digits, groups 0 to 3 in Low and 4 to 7 in High.
+    const __m128i Nibble = _mm_set1_epi8(0x0F);
+    const __m128i Upper = _mm_and_si128(_mm_srli_epi16(Bytes, 4), Nibble);
+    const __m128i Lower = _mm_and_si128(Bytes, Nibble);
+    const __m128i Hex = _mm_setr_epi8('0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'a', 'b',
+                                      'c', 'd', 'e', 'f');
+    const __m128i Low = _mm_shuffle_epi8(Hex, _mm_unpacklo_epi8(Upper, Lower));
+    const __m128i High = _mm_shuffle_epi8(Hex, _mm_unpackhi_epi8(Upper, Lower));
+    __m128i Text[3];
+    std::uint64_t Zero = 0; // the "0" digits of the layout
+    for (unsigned Part = 0; Part < 3; ++Part) {
+        Text[Part] =
+            _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(Low, LoadTable(Layout.FromLow[Part])),
+                                      _mm_shuffle_epi8(High, LoadTable(Layout.FromHigh[Part]))),
+                         LoadTable(Layout.Colons[Part]));
+        Zero |= std::uint64_t{static_cast<unsigned>(
+                    _mm_movemask_epi8(_mm_cmpeq_epi8(Text[Part], _mm_set1_epi8('0'))))}
+                << (16 * Part);
+    }
+    // A group's leading zeros, at most three: a zero group keeps its last "0".
+    const std::uint64_t Lead1 = Zero & FirstDigits;
+    const std::uint64_t Lead2 = Lead1 << 1 & Zero;
+    const std::uint64_t Lead3 = Lead2 << 1 & Zero;
+    const unsigned Zeros = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(
+                               _mm_cmpeq_epi16(Bytes, _mm_setzero_si128()), _mm_setzero_si128()))) &
+                           0xFF;
+    const std::uint64_t Kept =
+        (((AllDigits & ~(Lead1 | Lead2 | Lead3)) | InnerColons) & ~RunBits.Clear[Zeros]) |
+        RunBits.Set[Zeros];
+    std::size_t At = 0;
+    for (unsigned Part = 0; Part < 2; ++Part) {
+        // Both chunks of a vector packed by one shuffle.
+        const unsigned First = static_cast<unsigned>(Kept >> (16 * Part)) & 0xFF;
+        const unsigned Second = static_cast<unsigned>(Kept >> (16 * Part + 8)) & 0xFF;
+        const __m128i Packed = _mm_shuffle_epi8(
+            Text[Part], _mm_unpacklo_epi64(PackShuffle(First),
+                                           _mm_add_epi8(PackShuffle(Second), _mm_set1_epi8(8))));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(Out + At), Packed);
+        At += static_cast<unsigned>(__builtin_popcount(First));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(Out + At), _mm_unpackhi_epi64(Packed, Packed));
+        At += static_cast<unsigned>(__builtin_popcount(Second));
+    }
+    const unsigned Last = static_cast<unsigned>(Kept >> 32) & 0xFF;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(Out + At),
+                     _mm_shuffle_epi8(Text[2], PackShuffle(Last)));
+    return Out + At + static_cast<unsigned>(__builtin_popcount(Last));
+}
+
+const bool HasVectorText6 = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
+#endif
+
+} // namespace
+
+char* WriteAddr(TAddress6 Address, char* Out) noexcept {
+    if (Address.High == 0 && Address.Low >> 32 == 0xFFFF) {
+        std::memcpy(Out, "::ffff:", 7);
+        return WriteAddr(static_cast<TAddress>(Address.Low), Out + 7);
+    }
+#if ZANTEL_VECTOR_TEXT6
+    if (HasVectorText6) return WriteVector6(Address, Out);
+#endif
+    return WritePortable6(Address, Out);
+}
+
+namespace detail {
+
+char* WriteAddr6Portable(TAddress6 Address, char* Out) noexcept {
+    return Address.High == 0 && Address.Low >> 32 == 0xFFFF ? WriteAddr(Address, Out)
+                                                            : WritePortable6(Address, Out);
+}
+
+} // namespace detail
 
 char* WriteRangeLine(const TRange6& Range, char* Out) noexcept {
     Out = WriteAddr(Range.First, Out);

@@ -68,9 +68,15 @@ std::string AddrToStr(TAddress6 Address);
 // Longest text AddrToStr writes for IPv6: eight groups of four digits.
 inline constexpr std::size_t MaxAddr6TextLength = 39;
 
-// Writes the RFC 5952 text at Out (room for MaxAddr6TextLength characters, no terminator);
-// returns the end of what was written.
+// Writes the RFC 5952 text at Out (room for MaxAddr6TextLength characters, which it may store
+// into past the text; no terminator); returns the end of what was written.
 char* WriteAddr(TAddress6 Address, char* Out) noexcept;
+
+namespace detail {
+// WriteAddr without its vector instructions, whatever the CPU: the same text, for the fuzz
+// target and the tests to hold the two against each other.
+char* WriteAddr6Portable(TAddress6 Address, char* Out) noexcept;
+} // namespace detail
 
 // Longest IPv6 output line: two addresses of MaxAddr6TextLength, " - " and the line break.
 inline constexpr std::size_t MaxRangeLine6Length = 2 * MaxAddr6TextLength + 4;

@@ -1,6 +1,7 @@
 // The IPv6 text: never crashes, the throwing and non-throwing forms agree, the reading agrees
 // with a literal one (split at every ":", as the RFC 4291 grammar reads), and the written form
-// is the literal RFC 5952 text, which reads back to the same address in any letter case.
+// is the literal RFC 5952 text (as the portable writing writes it), which reads back to the same
+// address in any letter case.
 #include "address_text.h"
 #include "fuzz_check.h"
 
@@ -155,6 +156,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     }
     const std::string Written = AddrToStr(Address);
     FUZZ_CHECK(Written == ReferenceAddrToStr(Address));
+    char Portable[MaxAddr6TextLength];
+    FUZZ_CHECK(std::string(Portable, detail::WriteAddr6Portable(Address, Portable)) == Written);
     FUZZ_CHECK(Written.size() <= MaxAddr6TextLength);
     TAddress6 Again;
     FUZZ_CHECK(TryStrToAddr(Written, Again) && Again == Address);

@@ -278,6 +278,36 @@ TEST(AddrToStr6, WritesTheCanonicalTextOfRfc5952) {
         EXPECT_EQ(AddrToStr(Value), Text);
         EXPECT_LE(AddrToStr(Value).size(), MaxAddr6TextLength);
         EXPECT_TRUE(StrToAddr6(Text) == Value) << Text;
+        char Portable[MaxAddr6TextLength];
+        EXPECT_EQ(std::string(Portable, detail::WriteAddr6Portable(Value, Portable)), Text);
+    }
+}
+
+// The written text and what is stored around it, for every pattern of zero groups with the
+// other groups all of one length (one to four digits) or of lengths that turn with the group:
+// the same text from the vector writing and the portable one, and nothing stored past the
+// text's room.
+TEST(WriteAddr6, StaysWithinItsRoomForEveryShape) {
+    for (unsigned Pattern = 0; Pattern < 256; ++Pattern) {
+        for (unsigned Shape = 0; Shape < 8; ++Shape) {
+            TAddress6 Value;
+            for (unsigned I = 0; I < 8; ++I) {
+                const unsigned Length = Shape < 4 ? Shape + 1 : (Shape + I) % 4 + 1;
+                const std::uint64_t Group = Pattern >> I & 1 ? 0 : 0xFFFFu >> (16 - 4 * Length);
+                (I < 4 ? Value.High : Value.Low) |= Group << (48 - 16 * (I % 4));
+            }
+            if (Value.High == 0 && Value.Low >> 32 == 0xFFFF) continue; // the mapped form
+            constexpr char Guard = '#';
+            char Buffer[MaxAddr6TextLength + 16];
+            std::fill(std::begin(Buffer), std::end(Buffer), Guard);
+            const std::string Text(Buffer, WriteAddr(Value, Buffer));
+            char Portable[MaxAddr6TextLength];
+            EXPECT_EQ(Text, std::string(Portable, detail::WriteAddr6Portable(Value, Portable)));
+            EXPECT_TRUE(StrToAddr6(Text) == Value) << Text;
+            EXPECT_TRUE(std::all_of(Buffer + MaxAddr6TextLength, std::end(Buffer), [](char C) {
+                return C == Guard;
+            })) << Text;
+        }
     }
 }
 
