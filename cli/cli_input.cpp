@@ -218,19 +218,39 @@ void PopulatePages(const void* Begin, const void* End) noexcept {
 #endif
 }
 
+namespace {
+
+// The bytes one page table maps (x86-64 and arm64 with 4 KiB pages). Pages moved by mremap to
+// the same place within such a span keep their page table, moved whole; any other move goes a
+// page at a time, and on a host that shadows the guest's page tables each such page then
+// costs its first touch again: touching the 500,000 entries (16 MB) moved to join a 1M-line
+// IPv6 list took 20 ms, against 0.2 ms for the same pages moved whole.
+constexpr std::size_t PageTableSpan = std::size_t{1} << 21;
+
+} // namespace
+
 std::optional<TMappedEntries6> MappedEntriesRoom(std::uint64_t Bytes, std::size_t Start) {
-    const auto Page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
     // As many entries as the text can hold: each line holds "::" and, but for the last, its line
     // break.
     const std::uint64_t Room = Start + (Bytes + 1) / 3 * sizeof(TRange6);
-    if (Start >= sizeof(TRange6) || Room > std::numeric_limits<std::size_t>::max() - Page)
+    if (Start >= sizeof(TRange6) ||
+        Room > std::numeric_limits<std::size_t>::max() - 2 * PageTableSpan)
         return std::nullopt;
     TMappedEntries6 Mapped;
-    Mapped.Bytes = static_cast<std::size_t>((Room + Page - 1) / Page * Page);
+    // Whole spans from the start of one, so that the pages can move whole (MovePages).
+    Mapped.Bytes = static_cast<std::size_t>((Room + PageTableSpan - 1) & ~(PageTableSpan - 1));
     Mapped.Start = Start;
-    Mapped.Base = ::mmap(nullptr, Mapped.Bytes, PROT_READ | PROT_WRITE,
-                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (Mapped.Base == MAP_FAILED) return std::nullopt;
+    const std::size_t Reserved = Mapped.Bytes + PageTableSpan;
+    void* const Raw = ::mmap(nullptr, Reserved, PROT_READ | PROT_WRITE,
+                             MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (Raw == MAP_FAILED) return std::nullopt;
+    const auto From = reinterpret_cast<std::uintptr_t>(Raw);
+    const std::uintptr_t Base = (From + PageTableSpan - 1) & ~(PageTableSpan - 1);
+    if (Base > From) ::munmap(Raw, Base - From);
+    if (From + Reserved > Base + Mapped.Bytes)
+        ::munmap(reinterpret_cast<void*>(Base + Mapped.Bytes),
+                 From + Reserved - Base - Mapped.Bytes);
+    Mapped.Base = reinterpret_cast<void*>(Base);
     return Mapped;
 }
 
@@ -252,22 +272,31 @@ bool MovePages(TRangeList6& List, TMappedEntries6& Mapped) {
 #ifdef MREMAP_FIXED
     const auto Page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
     const auto Data = reinterpret_cast<std::uintptr_t>(List.data());
+    const auto Base = reinterpret_cast<std::uintptr_t>(Mapped.Base);
     if (Data % sizeof(TRange6) != Mapped.Start) return false;
-    // Copies of the last entry bring the end of the list to Mapped.Start within a page; the
-    // entries then start on the page that holds the end, at Mapped.Start.
+    // Copies of the last entry bring the end of the list to the entries' place within a span
+    // of Within bytes; the pages then go to To, from the page that holds the end. An empty
+    // list takes a span of copies more, so that the page joined is the list's.
     const std::uintptr_t End = Data + List.size() * sizeof(TRange6);
-    std::size_t Pad = ((Mapped.Start - End % Page) & (Page - 1)) / sizeof(TRange6);
-    std::uintptr_t To = End + Pad * sizeof(TRange6) - Mapped.Start;
-    if (To < Data) { // an empty list: a page of copies, so that the page joined is the list's
-        Pad += Page / sizeof(TRange6);
-        To += Page;
-    }
-    const std::size_t Bytes =
+    const auto PadFor = [&](std::uintptr_t Within) {
+        std::size_t Pad = ((Base + Mapped.Start - End) & (Within - 1)) / sizeof(TRange6);
+        if (End + Pad * sizeof(TRange6) - Mapped.Start < Data) Pad += Within / sizeof(TRange6);
+        return Pad;
+    };
+    // The same place within a page table's span when the copies take no more than an eighth of
+    // the entries moved (their new pages cost about what the moved pages would, a page each).
+    std::size_t Pad = PadFor(PageTableSpan);
+    if (Pad > Mapped.Count / 8) Pad = PadFor(Page);
+    const std::uintptr_t To = End + Pad * sizeof(TRange6) - Mapped.Start;
+    // The pages to move: whole spans where both the mapping and the list's room hold them, so
+    // that the last one also moves whole, else whole pages.
+    const std::uintptr_t Limit = Data + List.capacity() * sizeof(TRange6);
+    const std::size_t Needed =
         (Mapped.Start + Mapped.Count * sizeof(TRange6) + Page - 1) & ~(Page - 1);
+    const std::size_t Spans = (Needed + PageTableSpan - 1) & ~(PageTableSpan - 1);
+    const std::size_t Bytes = Spans <= Mapped.Bytes && To + Spans <= Limit ? Spans : Needed;
     // Room for the pages, and for the one free slot past the entries that the list keeps.
-    if (List.capacity() - List.size() < Pad + Mapped.Count + 1 ||
-        Data + List.capacity() * sizeof(TRange6) < To + Bytes)
-        return false;
+    if (List.capacity() - List.size() < Pad + Mapped.Count + 1 || Limit < To + Bytes) return false;
     List.insert(List.end(), Pad, List.empty() ? EntriesOf(Mapped)[0] : List.back());
     // The list's bytes on the page the entries join go before them, where the mapping has none.
     std::memcpy(Mapped.Base, reinterpret_cast<const void*>(To), Mapped.Start);

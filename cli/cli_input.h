@@ -325,11 +325,15 @@ struct TMappedEntries6 {
 };
 
 // Appends the entries of Mapped to List and unmaps it, leaving Mapped empty. Where List has the
-// room reserved and lies at Mapped.Start within 32 bytes, its end is first brought to that place
-// within a page by copies of its last entry (at most a page of them, which change no set), and
-// the mapping's pages are then moved into List's room (mremap), with no copy and no new page;
-// else the entries are copied. Joining the 500,000 IPv6 entries of the second half of a 1M-line
-// file took 11-15 ms of the main thread by copying (the new pages alone 9 ms), 0.2-0.3 ms this way.
+// room reserved and lies at Mapped.Start within 32 bytes, its end is first brought to the
+// entries' place within a page table's span (2 MiB) by copies of its last entry, which change
+// no set (or, where those would be more than an eighth of the entries, within a page), and the
+// mapping's pages are then moved into List's room (mremap), with no copy and no new page; else
+// the entries are copied. Joining the 500,000 IPv6 entries of the second half of a 1M-line file
+// took 11-15 ms of the main thread by copying (the new pages alone 9 ms), 0.2-0.3 ms this way;
+// moved whole, with their page tables, the pages also cost nothing more at their first touch
+// where a host shadows page tables (20 ms when moved a page at a time: zantel-cli optimizar on
+// 1M mixed IPv6 lines, 114 to 97 ms, medians of 21 interleaved runs).
 void AppendMappedEntries(TRangeList6& List, TMappedEntries6& Mapped);
 
 // Unmaps Mapped, its entries unused, and leaves it empty.
@@ -517,7 +521,8 @@ std::uint64_t SecondHalfOffset(int Fd, std::uint64_t Start, std::uint64_t Size,
 
 // The mapping for the IPv6 entries of a second half of Bytes bytes, to join a list that lies at
 // Start within 32 bytes: room for as many entries as the text can hold, taken as address space
-// only. None when no such stretch of address space is to be had.
+// only, in whole page tables' spans from the start of one. None when no such stretch of address
+// space is to be had.
 std::optional<TMappedEntries6> MappedEntriesRoom(std::uint64_t Bytes, std::size_t Start);
 
 // Reads a regular file of Size bytes as TLineReader::ReadEntries46 does (entries of both

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace zantel::cli {
@@ -26,11 +27,13 @@ TRangeList6 FirstHalf(std::size_t Count, std::size_t Room) {
 
 TEST(AppendMappedEntries, KeepsBothHalvesWhereverTheListEnds) {
     // Lists ending anywhere within a page (a page holds 128 entries) and empty ones; second
-    // halves of one entry, of one page and of several, and of none; with room reserved (the
-    // pages move into the list) and without (they are copied).
+    // halves of one entry, of one page and of several, of none, and of many page tables' worth
+    // (2 MiB, 65,536 entries, each); with room reserved (the pages move into the list) and
+    // without (they are copied).
+    constexpr std::size_t Span = std::size_t{1} << 21;
     for (const std::size_t Room : {std::size_t{0}, std::size_t{100000}, std::size_t{2000000}}) {
         for (const std::size_t Count1 : {0u, 1u, 2u, 127u, 128u, 129u, 1000u}) {
-            for (const std::size_t Count2 : {0u, 1u, 127u, 128u, 5000u}) {
+            for (const std::size_t Count2 : {0u, 1u, 127u, 128u, 5000u, 600000u}) {
                 SCOPED_TRACE(testing::Message()
                              << "room " << Room << ", " << Count1 << " then " << Count2);
                 TRangeList6 List = FirstHalf(Count1, Room);
@@ -46,6 +49,7 @@ TEST(AppendMappedEntries, KeepsBothHalvesWhereverTheListEnds) {
                     Second.begin(), Second.end(),
                     reinterpret_cast<TRange6*>(static_cast<char*>(Mapped->Base) + Mapped->Start));
                 Mapped->Count = Count2;
+                const auto Was = reinterpret_cast<std::uintptr_t>(Mapped->Base) + Mapped->Start;
 
                 AppendMappedEntries(List, *Mapped);
                 EXPECT_EQ(Mapped->Base, nullptr);
@@ -57,6 +61,14 @@ TEST(AppendMappedEntries, KeepsBothHalvesWhereverTheListEnds) {
                 // second half), so the set is the same.
                 for (std::size_t I = Count1; I + Count2 < List.size(); ++I)
                     ASSERT_EQ(List[I], Count1 > 0 ? Before.back() : Second.front()) << "at " << I;
+                // A large second half keeps its place within a page table's span, so that its
+                // pages moved whole, with copies of no more than an eighth of its entries.
+                if (Room >= Count2 * 2 && Count2 >= 600000) {
+                    const auto Now =
+                        reinterpret_cast<std::uintptr_t>(List.data() + List.size() - Count2);
+                    EXPECT_EQ((Now - Was) % Span, 0u);
+                    EXPECT_LE(List.size() - Count1 - Count2, Count2 / 8);
+                }
                 // One free slot stays past the entries, for the inverter.
                 if (Count2 > 0) {
                     EXPECT_GT(List.capacity(), List.size());
