@@ -198,6 +198,17 @@ void TSecondHalf::Unmap(void* Chunk) noexcept {
     ::munmap(Chunk, ChunkBytes);
 }
 
+namespace {
+
+// The bytes one page table maps (x86-64 and arm64 with 4 KiB pages). Pages moved by mremap to
+// the same place within such a span keep their page table, moved whole; any other move goes a
+// page at a time, and on a host that shadows the guest's page tables each such page then
+// costs its first touch again: touching the 500,000 entries (16 MB) moved to join a 1M-line
+// IPv6 list took 20 ms, against 0.2 ms for the same pages moved whole.
+constexpr std::size_t PageTableSpan = std::size_t{1} << 21;
+
+} // namespace
+
 void* MapChunk(std::size_t Bytes) {
     void* const Chunk =
         ::mmap(nullptr, Bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -218,16 +229,21 @@ void PopulatePages(const void* Begin, const void* End) noexcept {
 #endif
 }
 
-namespace {
-
-// The bytes one page table maps (x86-64 and arm64 with 4 KiB pages). Pages moved by mremap to
-// the same place within such a span keep their page table, moved whole; any other move goes a
-// page at a time, and on a host that shadows the guest's page tables each such page then
-// costs its first touch again: touching the 500,000 entries (16 MB) moved to join a 1M-line
-// IPv6 list took 20 ms, against 0.2 ms for the same pages moved whole.
-constexpr std::size_t PageTableSpan = std::size_t{1} << 21;
-
-} // namespace
+void AdviseHugePages(const void* Begin, const void* End) noexcept {
+#ifdef MADV_HUGEPAGE
+    // A new page costs far more than its share of a huge one: on a host that shadows the guest's
+    // page tables, writing 32 MB of new pages took 50-80 ms a page at a time and 2 ms as huge
+    // pages; zantel-cli optimizar on 1M mixed lines, IPv4 53.7 to 45.6 ms, IPv6 103.5 to 80.0
+    // (medians of 11 interleaved runs), peak memory IPv4 11.1 to 12.1 MiB, IPv6 35.1 to 36.2.
+    const auto From = (reinterpret_cast<std::uintptr_t>(Begin) + PageTableSpan - 1) &
+                      ~std::uintptr_t{PageTableSpan - 1};
+    const auto To = reinterpret_cast<std::uintptr_t>(End) & ~std::uintptr_t{PageTableSpan - 1};
+    if (From < To) ::madvise(reinterpret_cast<void*>(From), To - From, MADV_HUGEPAGE);
+#else
+    (void)Begin;
+    (void)End;
+#endif
+}
 
 std::optional<TMappedEntries6> MappedEntriesRoom(std::uint64_t Bytes, std::size_t Start) {
     // As many entries as the text can hold: each line holds "::" and, but for the last, its line
@@ -251,6 +267,7 @@ std::optional<TMappedEntries6> MappedEntriesRoom(std::uint64_t Bytes, std::size_
         ::munmap(reinterpret_cast<void*>(Base + Mapped.Bytes),
                  From + Reserved - Base - Mapped.Bytes);
     Mapped.Base = reinterpret_cast<void*>(Base);
+    AdviseHugePages(Mapped.Base, static_cast<char*>(Mapped.Base) + Mapped.Bytes);
     return Mapped;
 }
 

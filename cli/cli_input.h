@@ -427,6 +427,11 @@ void* MapChunk(std::size_t Bytes);
 // Begin or later and before End, so no page beyond what is written is taken.
 void PopulatePages(const void* Begin, const void* End) noexcept;
 
+// Asks that the whole 2 MiB spans from Begin to End be given huge pages as they are touched
+// (where the system offers them; else nothing): one page taken where 512 were. A list's room
+// and the second half's mapping take it, so that a large list is not paid for a page at a time.
+void AdviseHugePages(const void* Begin, const void* End) noexcept;
+
 template <class TEntry>
 void TSecondHalf::TChunks<TEntry>::Keep(const TEntry* Entries, std::size_t Count) {
     while (Count > 0) {

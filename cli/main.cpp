@@ -111,13 +111,14 @@ template <class TEntry> std::uint64_t MaxEntriesOfFamily(std::uint64_t Size) noe
 // Reserves room for every entry of one family a regular file can hold, when the file's first
 // entry of that family is met (an IPv4 list reserves nothing for IPv6). Only pages that
 // entries reach are ever touched, so this costs address space, not memory, and spares the
-// copies of growth.
+// copies of growth; they are taken as huge pages where the system has them.
 template <class TEntry> void ReserveForFile(const struct stat& Status, std::vector<TEntry>& List) {
     const std::uint64_t Wanted =
         List.size() + MaxEntriesOfFamily<TEntry>(static_cast<std::uint64_t>(Status.st_size)) + 1;
     if (Wanted <= List.capacity() || Wanted > List.max_size()) return;
     try {
         List.reserve(static_cast<std::size_t>(Wanted));
+        AdviseHugePages(List.data(), List.data() + List.capacity());
     } catch (const std::bad_alloc&) {
         // No such stretch of address space: the list grows as it fills instead.
     }
