@@ -270,13 +270,19 @@ int ReadPart(TSource&& Source, TReadStart Start, std::size_t FileIndex, TLineRea
 }
 
 // Room for the IPv4 entries a regular file of Size bytes can hold: address space only, as
-// pages are taken when written, and no copy of the entries as they grow.
+// pages are taken when written, and no copy of the entries as they grow; huge pages where the
+// system has them (explicar on 1M mixed lines: 200 to 154 ms, --limpar 229 to 181, medians of
+// 15 interleaved runs; peak memory 34.3 to 35.8 MiB).
 void ReserveFor(TExplained& Lines, std::uint64_t Size) {
     const std::uint64_t Wanted = Lines.V4.Entries.size() + MaxEntriesInText(Size);
     if (Wanted <= Lines.V4.Entries.capacity() || Wanted > MaxEntries) return;
     try {
         Lines.V4.Entries.reserve(static_cast<std::size_t>(Wanted));
         Lines.V4.Places.reserve(static_cast<std::size_t>(Wanted));
+        AdviseHugePages(Lines.V4.Entries.data(),
+                        Lines.V4.Entries.data() + Lines.V4.Entries.capacity());
+        AdviseHugePages(Lines.V4.Places.data(),
+                        Lines.V4.Places.data() + Lines.V4.Places.capacity());
     } catch (const std::bad_alloc&) {
         // No such stretch of address space: they grow as they fill instead.
     }
