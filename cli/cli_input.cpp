@@ -232,7 +232,7 @@ void PopulatePages(const void* Begin, const void* End) noexcept {
 void AdviseHugePages(const void* Begin, const void* End) noexcept {
 #ifdef MADV_HUGEPAGE
     // A new page costs far more than its share of a huge one: on a host that shadows the guest's
-    // page tables, writing 32 MB of new pages took 50-80 ms a page at a time and 2 ms as huge
+    // page tables, writing 32 MB of new pages took 50-90 ms a page at a time and 2 ms as huge
     // pages; zantel-cli optimizar on 1M mixed lines, IPv4 53.7 to 45.6 ms, IPv6 103.5 to 80.0
     // (medians of 11 interleaved runs), peak memory IPv4 11.1 to 12.1 MiB, IPv6 35.1 to 36.2.
     const auto From = (reinterpret_cast<std::uintptr_t>(Begin) + PageTableSpan - 1) &
