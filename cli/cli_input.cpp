@@ -8,6 +8,7 @@
 #include <new>
 #include <sched.h>
 #include <sys/mman.h>
+#include <type_traits>
 
 namespace zantel::cli {
 
@@ -207,6 +208,16 @@ namespace {
 // IPv6 list took 20 ms, against 0.2 ms for the same pages moved whole.
 constexpr std::size_t PageTableSpan = std::size_t{1} << 21;
 
+// Value rounded up to a multiple of Power, a power of two.
+template <class T> constexpr T RoundUp(T Value, std::type_identity_t<T> Power) noexcept {
+    return (Value + Power - 1) & ~(Power - 1);
+}
+
+// The address of P, rounded up to a multiple of Power, a power of two.
+inline std::uintptr_t RoundUp(const void* P, std::uintptr_t Power) noexcept {
+    return RoundUp(reinterpret_cast<std::uintptr_t>(P), Power);
+}
+
 } // namespace
 
 void* MapChunk(std::size_t Bytes) {
@@ -220,8 +231,7 @@ void PopulatePages(const void* Begin, const void* End) noexcept {
 #ifdef MADV_POPULATE_WRITE
     static const auto Page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
     // Whole pages only: the one Begin lies in is already taken when anything precedes Begin.
-    const auto From = (reinterpret_cast<std::uintptr_t>(Begin) + Page - 1) & ~(Page - 1);
-    const auto To = (reinterpret_cast<std::uintptr_t>(End) + Page - 1) & ~(Page - 1);
+    const std::uintptr_t From = RoundUp(Begin, Page), To = RoundUp(End, Page);
     if (From < To) ::madvise(reinterpret_cast<void*>(From), To - From, MADV_POPULATE_WRITE);
 #else
     (void)Begin;
@@ -235,9 +245,8 @@ void AdviseHugePages(const void* Begin, const void* End) noexcept {
     // page tables, writing 32 MB of new pages took 50-90 ms a page at a time and 2 ms as huge
     // pages; zantel-cli optimizar on 1M mixed lines, IPv4 53.7 to 45.6 ms, IPv6 103.5 to 80.0
     // (medians of 11 interleaved runs), peak memory IPv4 11.1 to 12.1 MiB, IPv6 35.1 to 36.2.
-    const auto From = (reinterpret_cast<std::uintptr_t>(Begin) + PageTableSpan - 1) &
-                      ~std::uintptr_t{PageTableSpan - 1};
-    const auto To = reinterpret_cast<std::uintptr_t>(End) & ~std::uintptr_t{PageTableSpan - 1};
+    const std::uintptr_t From = RoundUp(Begin, PageTableSpan);
+    const std::uintptr_t To = reinterpret_cast<std::uintptr_t>(End) & ~(PageTableSpan - 1);
     if (From < To) ::madvise(reinterpret_cast<void*>(From), To - From, MADV_HUGEPAGE);
 #else
     (void)Begin;
@@ -254,14 +263,14 @@ std::optional<TMappedEntries6> MappedEntriesRoom(std::uint64_t Bytes, std::size_
         return std::nullopt;
     TMappedEntries6 Mapped;
     // Whole spans from the start of one, so that the pages can move whole (MovePages).
-    Mapped.Bytes = static_cast<std::size_t>((Room + PageTableSpan - 1) & ~(PageTableSpan - 1));
+    Mapped.Bytes = static_cast<std::size_t>(RoundUp(Room, PageTableSpan));
     Mapped.Start = Start;
     const std::size_t Reserved = Mapped.Bytes + PageTableSpan;
     void* const Raw = ::mmap(nullptr, Reserved, PROT_READ | PROT_WRITE,
                              MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (Raw == MAP_FAILED) return std::nullopt;
     const auto From = reinterpret_cast<std::uintptr_t>(Raw);
-    const std::uintptr_t Base = (From + PageTableSpan - 1) & ~(PageTableSpan - 1);
+    const std::uintptr_t Base = RoundUp(From, PageTableSpan);
     if (Base > From) ::munmap(Raw, Base - From);
     if (From + Reserved > Base + Mapped.Bytes)
         ::munmap(reinterpret_cast<void*>(Base + Mapped.Bytes),
@@ -305,13 +314,12 @@ bool MovePages(TRangeList6& List, TMappedEntries6& Mapped) {
     std::size_t Pad = PadFor(PageTableSpan);
     if (Pad > Mapped.Count / 8) Pad = PadFor(Page);
     const std::uintptr_t To = End + Pad * sizeof(TRange6) - Mapped.Start;
-    // The pages to move: whole spans where both the mapping and the list's room hold them, so
-    // that the last one also moves whole, else whole pages.
+    // The pages to move: whole spans (the mapping is whole spans) where the list's room holds
+    // them, so that the last one also moves whole, else whole pages.
     const std::uintptr_t Limit = Data + List.capacity() * sizeof(TRange6);
-    const std::size_t Needed =
-        (Mapped.Start + Mapped.Count * sizeof(TRange6) + Page - 1) & ~(Page - 1);
-    const std::size_t Spans = (Needed + PageTableSpan - 1) & ~(PageTableSpan - 1);
-    const std::size_t Bytes = Spans <= Mapped.Bytes && To + Spans <= Limit ? Spans : Needed;
+    const std::size_t Needed = RoundUp(Mapped.Start + Mapped.Count * sizeof(TRange6), Page);
+    const std::size_t Spans = RoundUp(Needed, PageTableSpan);
+    const std::size_t Bytes = To + Spans <= Limit ? Spans : Needed;
     // Room for the pages, and for the one free slot past the entries that the list keeps.
     if (List.capacity() - List.size() < Pad + Mapped.Count + 1 || Limit < To + Bytes) return false;
     List.insert(List.end(), Pad, List.empty() ? EntriesOf(Mapped)[0] : List.back());
