@@ -41,22 +41,17 @@ void LeaveOutReserved(const TCliOptions& Options, std::vector<TBasicRange<TAddr>
     if (Options.ExcludeReserved) SubtractRangeList(List, SpecialPurposeRanges<TAddr>());
 }
 
-// The families a result is about, and so the sets the firewall formats write: each family with
-// an entry in some input; with none, the one family -6 asks for, else IPv4, as an IPv4 list
-// that came out empty. The names depend on the options alone, never on the input, so that a
-// scheduled job always fills the same sets.
-TSetNames SetNamesFor(const TCliOptions& Options, bool Has4, bool Has6) {
+// The sets the firewall formats write: both families' every time, an empty set for a family
+// without an entry, so that loading a new result over an older one leaves exactly the new
+// addresses; -4 or -6 names the one family. The names depend on the options alone, never on
+// the input, so that a scheduled job always fills the same sets (the options check them).
+TSetNames SetNamesFor(const TCliOptions& Options) {
     TSetNames Sets;
-    Sets.Has6 = Has6 || Options.Families == TFamilies::Only6;
-    Sets.Has4 = Has4 || !Sets.Has6;
+    Sets.Has4 = Options.Families != TFamilies::Only6;
+    Sets.Has6 = Options.Families != TFamilies::Only4;
     Sets.Name4 = Options.SetName;
     Sets.Name6 =
         Options.Families == TFamilies::Only6 ? Options.SetName : Options.SetName + Ipv6SetSuffix;
-    const bool Firewall =
-        Options.Format == TOutputFormat::Ipset || Options.Format == TOutputFormat::Nft;
-    if (Firewall && Sets.Has6 && !IsValidSetName(Sets.Name6))
-        ThrowUsageError("o conjunto IPv6 chama-se NOME" + std::string(Ipv6SetSuffix) +
-                        ", que passa dos 31 caracteres: use um NOME até 28 caracteres, ou -6");
     return Sets;
 }
 
@@ -83,7 +78,7 @@ TCommandResult RunPooled(const TCliOptions& Options, const std::vector<std::stri
         if (Summary.Merged4) AddMergeOrder(Merged4, *Summary.Merged4);
     }
     if (BadLines > 0 && Options.Strict) return {TExitStatus::BadLines, false};
-    const TSetNames Sets = SetNamesFor(Options, !List4.empty(), !List6.empty());
+    const TSetNames Sets = SetNamesFor(Options);
     OptimizeRangeList(List4, RunOnTwoCores, Merged4.value_or(TRunOrder::None));
     OptimizeRangeList(List6, RunOnTwoCores);
     // A family without an entry stays empty: its complement is not taken.
@@ -104,8 +99,7 @@ TCommandResult RunSubtract(const TCliOptions& Options, const std::vector<std::st
     for (std::size_t I = 1; I < Files.size(); ++I)
         BadLines += ReadInput(Files[I], Removed4, Removed6).BadLines;
     if (BadLines > 0 && Options.Strict) return {TExitStatus::BadLines, false};
-    const TSetNames Sets = SetNamesFor(Options, Base.Entries4 > 0 || !Removed4.empty(),
-                                       Base.Entries6 > 0 || !Removed6.empty());
+    const TSetNames Sets = SetNamesFor(Options);
     OptimizeRangeList(Removed4, RunOnTwoCores);
     OptimizeRangeList(Removed6, RunOnTwoCores);
     SubtractRangeList(Base.List4, Removed4);
@@ -119,17 +113,14 @@ TCommandResult RunIntersect(const TCliOptions& Options, const std::vector<std::s
     TRangeList Result4 = std::move(First.List4);
     TRangeList6 Result6 = std::move(First.List6);
     std::uint64_t BadLines = First.Summary.BadLines;
-    bool Has4 = First.Entries4 > 0, Has6 = First.Entries6 > 0;
     for (std::size_t I = 1; I < Files.size(); ++I) {
         const TInput Next = ReadOptimised(ReadInput, Files[I]);
         BadLines += Next.Summary.BadLines;
-        Has4 |= Next.Entries4 > 0;
-        Has6 |= Next.Entries6 > 0;
         IntersectRangeList(Result4, Next.List4);
         IntersectRangeList(Result6, Next.List6);
     }
     if (BadLines > 0 && Options.Strict) return {TExitStatus::BadLines, false};
-    return Finish(Options, Result4, Result6, SetNamesFor(Options, Has4, Has6), BadLines, Out);
+    return Finish(Options, Result4, Result6, SetNamesFor(Options), BadLines, Out);
 }
 
 TCommandResult RunDiff(const TCliOptions& Options, const std::vector<std::string>& Files,
@@ -207,12 +198,14 @@ TCommandResult RunCount(const TCliOptions& Options, const std::vector<std::strin
     }
     const bool Empty = Rows4.back().Ranges == 0 && Rows6.back().Ranges == 0;
     if (Options.ErrorIfEmpty && Empty) return {TExitStatus::EmptyResult, false};
-    // The rows of the families the inputs hold, those of each input together, IPv4 first.
-    const TSetNames Families = SetNamesFor(Options, TotalEntries4 > 0, TotalEntries6 > 0);
+    // The rows of the families the inputs hold, those of each input together, IPv4 first; with
+    // no entry at all, those of the one family -6 asks for, else IPv4's.
+    const bool Has6 = TotalEntries6 > 0 || Options.Families == TFamilies::Only6;
+    const bool Has4 = TotalEntries4 > 0 || !Has6;
     std::vector<TCountRow> Rows;
     for (std::size_t I = 0; I < Rows4.size(); ++I) {
-        if (Families.Has4) Rows.push_back(std::move(Rows4[I]));
-        if (Families.Has6) Rows.push_back(std::move(Rows6[I]));
+        if (Has4) Rows.push_back(std::move(Rows4[I]));
+        if (Has6) Rows.push_back(std::move(Rows6[I]));
     }
     WriteCounts(Rows, Options.Format, Out);
     return {Total.BadLines > 0 ? TExitStatus::BadLines : TExitStatus::Success, true};

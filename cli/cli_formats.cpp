@@ -88,16 +88,20 @@ void WriteIpset(const std::vector<TBasicRange<TAddr>>& List, const std::string& 
     const bool Whole = List.size() == 1 && List[0] == TBasicRange<TAddr>{TAddressSpace<TAddr>::Min,
                                                                          TAddressSpace<TAddr>::Max};
     const std::uint64_t Blocks = CountPrefixBlocks(List) + (Whole ? 1 : 0);
-    // maxelem: ipset refuses entries past it (default 65536). hashsize: the starting number of
-    // buckets, a power of two; a set that outgrows it is rehashed as it loads. A quarter of the
-    // blocks: a million-line list (2,020,971 blocks) restores in 4.4 s, against 4.8 s from
-    // the default 1024 and 4.05 s from one bucket per block, which takes four times the memory.
-    const std::uint64_t MaxElements = std::max<std::uint64_t>(65536, Blocks);
+    // hashsize: the starting number of buckets, a power of two; a set that outgrows it is
+    // rehashed as it loads. A quarter of the blocks: a million-line list (2,020,971 blocks)
+    // restores in 4.4 s, against 4.8 s from the default 1024 and 4.05 s from one bucket per
+    // block, which takes four times the memory. An existing set of another hashsize is taken
+    // by -exist as it is.
     const std::uint64_t HashSize =
         std::bit_ceil(std::clamp<std::uint64_t>(Blocks / 4, 1024, std::uint64_t{1} << 24));
-    Out.Append("create " + Name + " hash:net family " + (Is4 ? "inet" : "inet6") + " hashsize " +
-               std::to_string(HashSize) + " maxelem " + std::to_string(MaxElements) + "\n");
-    const std::string Prefix = "add " + Name + " ";
+    const std::string Temporary = IpsetTemporaryName(Name);
+    const std::string Create = std::string(" hash:net family ") + (Is4 ? "inet" : "inet6") +
+                               " hashsize " + std::to_string(HashSize) +
+                               " maxelem 4294967295 -exist\n";
+    Out.Append("create " + Name + Create + "create " + Temporary + Create + "flush " + Temporary +
+               "\n");
+    const std::string Prefix = "add " + Temporary + " ";
     const auto WriteAdd = [&](const TBasicPrefixBlock<TAddr>& Block) {
         char* P = Append(Out.Reserve(Prefix.size() + RecordRoom), Prefix);
         P = WriteBlock(Block, P, true);
@@ -113,6 +117,7 @@ void WriteIpset(const std::vector<TBasicRange<TAddr>>& List, const std::string& 
                 WriteAdd(Block);
             }
         });
+    Out.Append("swap " + Temporary + " " + Name + "\ndestroy " + Temporary + "\n");
 }
 
 // The statements of one set of the table written by WriteNftTable.
@@ -363,6 +368,18 @@ void WriteCountJson(const std::vector<TCountRow>& Rows, TOutputBuffer& Out) {
 }
 
 } // namespace
+
+std::string IpsetTemporaryName(const std::string& Name) {
+    if (Name.size() < 31) return "_" + Name;
+    std::uint32_t Hash = 2166136261u; // FNV-1a
+    for (const char C : Name)
+        Hash = (Hash ^ static_cast<unsigned char>(C)) * 16777619u;
+    static constexpr char Hex[] = "0123456789abcdef";
+    std::string Temporary = "_" + Name.substr(0, 22);
+    for (int Shift = 28; Shift >= 0; Shift -= 4)
+        Temporary += Hex[Hash >> Shift & 15];
+    return Temporary;
+}
 
 std::string JsonString(std::string_view Text) {
     std::string Result = "\"";

@@ -22,8 +22,8 @@ namespace zantel::cli {
 // same lines unmerged, into a set with auto-merge, take 18 to 20 s.
 inline constexpr std::size_t NftChunkElements = 65536;
 
-// The sets the ipset and nft formats write: one per family that has one, with its name. A
-// family without a set is not written in those formats.
+// The sets the ipset and nft formats write, one per family the options keep (both unless -4 or
+// -6), with their names.
 struct TSetNames {
     bool Has4 = true;
     bool Has6 = false;
@@ -31,13 +31,23 @@ struct TSetNames {
     std::string Name6 = "zantel-v6";
 };
 
+// The name of the set an ipset file fills before it swaps it with NAME (a name IsValidSetName
+// takes): "_NAME", or for a name of 31 characters "_", its first 22 and 8 hex digits of a hash
+// of it, so that it fits ipset's 31. No name a user gives zantel starts with "_".
+std::string IpsetTemporaryName(const std::string& Name);
+
 // Writes the optimised lists of a result in Format, the IPv4 list first, then the IPv6 list:
 // - Ranges: "first - last" lines; Cidr: "address/n" lines, the fewest blocks, ascending; the
 //   IPv6 addresses in the RFC 5952 text.
-// - Ipset: for `ipset restore`, per set: "create NAME hash:net family inet hashsize H maxelem
-//   M" (family inet6 for IPv6), with maxelem at least the number of blocks, then "add NAME
-//   BLOCK" per block ("/32" and "/128" left out, as `ipset save` writes them). A set cannot
-//   hold 0.0.0.0/0 or ::/0: each is written as its two /1 halves.
+// - Ipset: for `ipset restore`, per set, the content replaced whole at one stroke, so that a
+//   scheduled reload over an older set of any size works and the live set is never empty or
+//   half-filled: "create NAME hash:net family inet hashsize H maxelem 4294967295 -exist"
+//   (family inet6 for IPv6) makes the set where it is missing; the same for the temporary set
+//   IpsetTemporaryName(NAME), then "flush" it, "add TEMP BLOCK" per block ("/32" and "/128"
+//   left out, as `ipset save` writes them), "swap TEMP NAME" and "destroy TEMP". maxelem is
+//   ipset's largest, the same every time, because `-exist` takes an existing set only when its
+//   maxelem is the one asked for. A set cannot hold 0.0.0.0/0 or ::/0: each is written as its
+//   two /1 halves.
 // - Nft: for `nft -f`, one transaction: the table "inet zantel", then per set NAME
 //   (type ipv4_addr or ipv6_addr; flags interval) made if missing, emptied, and filled with
 //   its elements ("address", "address/n" or "first-last") in statements of NftChunkElements.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string_view>
 
 namespace zantel::cli {
 
@@ -42,6 +43,32 @@ TOutputFormat ParseFormat(const std::string& Word) {
     ThrowUsageError("formato desconhecido '" + EscapeName(Word) +
                     "' (intervalos, cidr, ipset, nft, csv, json ou texto)");
 }
+
+// nft 1.0.6's keywords that it refuses where a set's name goes, in byte order (found by loading
+// a set of each name of its parser's word list; the tests repeat that with the installed nft).
+constexpr std::string_view NftKeywords[] = {
+    "accept",     "add",     "ah",       "all",         "arp",      "auto-merge", "bridge",
+    "cgroup",     "chain",   "comment",  "comp",        "constant", "continue",   "counter",
+    "cpu",        "create",  "ct",       "day",         "dccp",     "define",     "delete",
+    "describe",   "device",  "devices",  "dnat",        "drop",     "dst",        "dup",
+    "dynamic",    "ecn",     "element",  "elements",    "esp",      "ether",      "exists",
+    "expires",    "export",  "exthdr",   "fib",         "flags",    "flow",       "flowtable",
+    "flush",      "frag",    "fwd",      "gc-interval", "get",      "goto",       "handle",
+    "hbh",        "hook",    "hour",     "ibriport",    "ibrname",  "icmp",       "icmpv6",
+    "igmp",       "iif",     "iifgroup", "iifname",     "iiftype",  "import",     "include",
+    "index",      "inet",    "insert",   "interval",    "ip",       "ip6",        "ipsec",
+    "jhash",      "jump",    "limit",    "list",        "log",      "map",        "mark",
+    "masquerade", "meta",    "meter",    "mh",          "missing",  "monitor",    "netdev",
+    "nftrace",    "notrack", "numgen",   "obriport",    "obrname",  "offload",    "oif",
+    "oifgroup",   "oifname", "oiftype",  "osf",         "pkttype",  "policy",     "position",
+    "priority",   "queue",   "quota",    "random",      "redefine", "redirect",   "reject",
+    "rename",     "replace", "reset",    "return",      "rt",       "rt0",        "rt2",
+    "rtclassid",  "rule",    "ruleset",  "sctp",        "secmark",  "set",        "size",
+    "skgid",      "skuid",   "snat",     "socket",      "srh",      "symhash",    "synproxy",
+    "table",      "tcp",     "th",       "time",        "timeout",  "tproxy",     "type",
+    "typeof",     "udp",     "udplite",  "undefine",    "update",   "vlan",       "vmap",
+    "xt",
+};
 
 // The checks that need the whole line: the number of inputs each command takes, and the
 // formats and options that mean something for it.
@@ -89,6 +116,19 @@ void CheckCommand(const TCliOptions& Options) {
         if (Options.Clean || Options.Remove)
             ThrowUsageError("--limpar e --remover só se aplicam a explicar");
     }
+    // The firewall formats write a set per family, whatever the input holds, so that the names
+    // depend on the options alone.
+    if (Options.Format == TOutputFormat::Ipset || Options.Format == TOutputFormat::Nft) {
+        if (Options.Families == TFamilies::Both && !IsValidSetName(Options.SetName + Ipv6SetSuffix))
+            ThrowUsageError("o conjunto IPv6 chama-se NOME" + std::string(Ipv6SetSuffix) +
+                            ", que passa dos 31 caracteres: use um NOME até 28 caracteres, "
+                            "ou -4 ou -6");
+        // The name passed IsValidSetName: it can be shown as it is.
+        if (Options.Format == TOutputFormat::Nft && IsNftKeyword(Options.SetName))
+            ThrowUsageError("o nft lê '" + Options.SetName +
+                            "' como palavra reservada, não como nome de conjunto: escolha "
+                            "outro NOME");
+    }
     // Standard input can be read once; the commands that read each input on its own say so.
     if (Options.Command != TCommand::Optimize && Options.Command != TCommand::Invert &&
         std::count(Options.Files.begin(), Options.Files.end(), "-") > 1)
@@ -103,6 +143,10 @@ bool IsValidSetName(const std::string& Name) noexcept {
     return std::all_of(Name.begin(), Name.end(), [&](char C) {
         return IsLetter(C) || (C >= '0' && C <= '9') || C == '_' || C == '-';
     });
+}
+
+bool IsNftKeyword(const std::string& Name) noexcept {
+    return std::binary_search(std::begin(NftKeywords), std::end(NftKeywords), Name);
 }
 
 TCliOptions ParseCommandLine(const std::vector<std::string>& Arguments) {

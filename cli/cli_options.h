@@ -62,6 +62,12 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& Arguments);
 // characters in all (ipset's limit; ASCII only).
 bool IsValidSetName(const std::string& Name) noexcept;
 
+// True for a word that nft takes as a keyword where a set's name goes, so that a file naming a
+// set so would be refused whole (nft 1.0.6 reads no quoted name there). The words are those of
+// nft 1.0.6's parser that it refuses as a set's name; a name with more after them ("set-v6",
+// "sets") is a plain name to nft.
+bool IsNftKeyword(const std::string& Name) noexcept;
+
 // The suffix of the IPv6 set's name when a result may hold both families: NAME for IPv4 and
 // NAME-v6 for IPv6, so that a reader of the firewall tells them apart. With -6 the one set is
 // NAME itself.

@@ -18,7 +18,11 @@ echo "== build and test under ASan and UBSan"
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZANTEL_WERROR=ON \
   -DZANTEL_SANITIZE=address,undefined >/dev/null
 cmake --build build/sanitize -j "$Jobs"
-ctest --test-dir build/sanitize --output-on-failure -j "$Jobs"
+# The reload test spends its 40 s in ipset and nft loading a million entries; the plain build
+# has run it on the same output.
+ctest --test-dir build/sanitize --output-on-failure -j "$Jobs" \
+  -E 'RealFirewall.ReloadLeavesExactlyTheNewList'
+
 
 echo "== fuzz"
 scripts/fuzz.sh "${ZANTEL_FUZZ_SECONDS:-20}"

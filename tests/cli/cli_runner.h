@@ -43,6 +43,21 @@ struct TCliCase {
     int Status;
 };
 
+// The ipset format's text for one set Name of Family ("inet" or "inet6") holding Blocks, one
+// "a.b.c.d/n" or address per line, at the smallest hashsize: the set made if missing, a
+// temporary set "_Name" filled and swapped in.
+inline std::string IpsetText(const std::string& Name, const std::string& Family,
+                             const std::string& Blocks) {
+    const std::string Create =
+        " hash:net family " + Family + " hashsize 1024 maxelem 4294967295 -exist\n";
+    std::string Text =
+        "create " + Name + Create + "create _" + Name + Create + "flush _" + Name + "\n";
+    std::istringstream Lines(Blocks);
+    for (std::string Block; std::getline(Lines, Block);)
+        Text += "add _" + Name + " " + Block + "\n";
+    return Text + "swap _" + Name + " " + Name + "\ndestroy _" + Name + "\n";
+}
+
 // A scratch folder per test, the tool's working directory, so that file names in its messages
 // are the short names the tests give.
 class CliScratch : public ::testing::Test {

@@ -160,23 +160,19 @@ TEST_F(Families, OutputFormats) {
     Expect({
         {"ipset: two sets, the IPv6 one named -v6, ::/0 as two halves",
          "optimizar --formato ipset --nome lista all6.txt ends4.txt", "",
-         "create lista hash:net family inet hashsize 1024 maxelem 65536\n"
-         "add lista 0.0.0.0\nadd lista 255.255.255.255\n"
-         "create lista-v6 hash:net family inet6 hashsize 1024 maxelem 65536\n"
-         "add lista-v6 ::/1\nadd lista-v6 8000::/1\n",
+         IpsetText("lista", "inet", "0.0.0.0\n255.255.255.255\n") +
+             IpsetText("lista-v6", "inet6", "::/1\n8000::/1\n"),
          "", 0},
         {"ipset: IPv6 alone is the -v6 set", "optimizar --formato ipset mixed.txt -6", "",
-         "create zantel hash:net family inet6 hashsize 1024 maxelem 65536\n"
-         "add zantel ::ffff:192.0.2.1\nadd zantel 2001:db8::1\nadd zantel 2001:db8::2/127\n"
-         "add zantel 2001:db8::4/127\nadd zantel 2001:db8::6\n",
+         IpsetText("zantel", "inet6",
+                   "::ffff:192.0.2.1\n2001:db8::1\n2001:db8::2/127\n2001:db8::4/127\n"
+                   "2001:db8::6\n"),
          "", 0},
-        {"ipset: an IPv6 list keeps the -v6 name", "optimizar --formato ipset ends6.txt", "",
-         "create zantel-v6 hash:net family inet6 hashsize 1024 maxelem 65536\n"
-         "add zantel-v6 ::\nadd zantel-v6 " +
-             Top6 + "\n",
+        {"ipset: an IPv6 list empties the IPv4 set", "optimizar --formato ipset ends6.txt", "",
+         IpsetText("zantel", "inet", "") + IpsetText("zantel-v6", "inet6", "::\n" + Top6 + "\n"),
          "", 0},
         {"ipset: the IPv6 set emptied by -6", "inverter --formato ipset -6 all6.txt", "",
-         "create zantel hash:net family inet6 hashsize 1024 maxelem 65536\n", "", 0},
+         IpsetText("zantel", "inet6", ""), "", 0},
         {"nft: both sets in the table", "optimizar --formato nft mixed.txt", "",
          "add table inet zantel\n"
          "add set inet zantel zantel { type ipv4_addr; flags interval; }\n"
@@ -267,7 +263,7 @@ TEST_F(Families, UsageErrors) {
         {"optimizar -6 both.txt -4", "-4 e -6"},
         {"optimizar --formato ipset --nome " + std::string(29, 'a') + " both.txt",
          "NOME até 28 caracteres"},
-        {"optimizar --formato nft --nome " + std::string(29, 'a') + " ends6.txt",
+        {"optimizar --formato nft --nome " + std::string(29, 'a') + " ends4.txt",
          "NOME até 28 caracteres"},
     };
     for (const auto& [Arguments, Reason] : Cases) {
@@ -276,10 +272,10 @@ TEST_F(Families, UsageErrors) {
         EXPECT_EQ(Result.Out, "") << Arguments;
         EXPECT_NE(Result.Err.find(Reason), std::string::npos) << Arguments << ": " << Result.Err;
     }
-    // A long name fits where no -v6 set is written: an IPv4 list, or one family asked for.
+    // A long name fits where no -v6 set is written: one family asked for, or no firewall.
     const std::string Longest(31, 'z');
     for (const std::string Arguments :
-         {"ends4.txt", "-6 ends6.txt", "-4 both.txt", "--formato csv both.txt"}) {
+         {"-4 ends4.txt", "-6 ends6.txt", "-4 both.txt", "--formato csv both.txt"}) {
         const TRun Result = Run("optimizar --formato ipset --nome " + Longest + " " + Arguments);
         EXPECT_EQ(Result.Status, 0) << Arguments << ": " << Result.Err;
     }

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace zantel::testing_support {
 namespace {
@@ -74,8 +75,7 @@ protected:
             if (Ipset.Out.find("create " + Set + " ") != std::string::npos)
                 Members += IpsetMembers(Ipset.Out, Set);
         EXPECT_EQ(AsRanges(Members), Expected.Out) << Name << ", ipset";
-        EXPECT_EQ(Ipset.Out.find("create lista-v6 ") != std::string::npos,
-                  !Only6 && Expected.Out.find(':') != std::string::npos)
+        EXPECT_EQ(Ipset.Out.find("create lista-v6 ") != std::string::npos, !Only6)
             << Name << ", ipset: " << Ipset.Out;
         const TRun Nft = Run(Command + " --formato nft --nome lista", Input);
         ASSERT_EQ(Nft.Status, 0) << Name;
@@ -179,6 +179,117 @@ TEST_F(RealFirewall, AHundredThousandRanges) {
     ASSERT_NE(Count.Out.find("\nbig.txt,ipv4,100000,0,0,100000,100000,"), std::string::npos)
         << Count.Out;
     ExpectLoaded("100,000 ranges", "optimizar big.txt");
+}
+
+// The words of the installed nft's parser (its token names, kept in libnftables for its
+// messages): each is a set name that nft loads as zantel-cli writes it, or that --nome refuses
+// with a message naming it.
+TEST_F(RealFirewall, NftKeywordsAsSetNames) {
+    const TRun Words = Shell("strings \"$(ldd \"$(command -v nft)\" | sed -n 's/.*libnftables[^ ]* "
+                             "=> \\([^ ]*\\).*/\\1/p')\" "
+                             "| sed -n 's/^\"\\([a-z][a-z0-9_-]*\\)\"$/\\1/p' | sort -u");
+    std::istringstream Lines(Words.Out);
+    std::vector<std::string> Accepted;
+    std::size_t Refused = 0, Total = 0;
+    for (std::string Word; std::getline(Lines, Word); ++Total) {
+        const TRun Result = Run("optimizar --formato nft --nome " + Word + " -o " + Word + ".nft",
+                                "192.0.2.1\n2001:db8::1\n");
+        if (Result.Status == 0) {
+            Accepted.push_back(Word);
+            continue;
+        }
+        ++Refused;
+        EXPECT_EQ(Result.Status, 2) << Word;
+        EXPECT_NE(Result.Err.find("'" + Word + "' como palavra reservada"), std::string::npos)
+            << Word << ": " << Result.Err;
+    }
+    ASSERT_GT(Total, 200u) << "the word list of nft's parser was not found: " << Words.Err;
+    EXPECT_GT(Refused, 0u);
+    std::string Check = "for Word in";
+    for (const std::string& Word : Accepted)
+        Check += " " + Word;
+    Check += "; do nft -c -f $Word.nft >/dev/null 2>&1 || echo $Word; done";
+    const TRun Loaded = Shell("unshare -n sh -c '" + Check + "'");
+    EXPECT_EQ(Loaded.Out, "") << "names that nft refuses";
+    // The refusal is nft's alone: ipset takes such a name.
+    EXPECT_EQ(Run("optimizar --formato ipset --nome set -4", "192.0.2.1\n").Status, 0);
+}
+
+// Disjoint single addresses, none next to another: Count entries in the result.
+std::string SpacedAddresses(std::uint64_t Count) {
+    std::string List;
+    List.reserve(Count * 14);
+    for (std::uint64_t I = 0; I < Count; ++I) {
+        const std::uint64_t A = (std::uint64_t{10} << 24) + 2 * I;
+        List += std::to_string(A >> 24) + "." + std::to_string(A >> 16 & 255) + "." +
+                std::to_string(A >> 8 & 255) + "." + std::to_string(A & 255) + "\n";
+    }
+    return List;
+}
+
+// A scheduled job: day 1's file loaded, then day 2's over it, in one new namespace. Whatever
+// day 1 held, the sets then hold exactly day 2's result, and no other set is left behind.
+TEST_F(RealFirewall, ReloadLeavesExactlyTheNewList) {
+    const std::string Million = SpacedAddresses(1000000);
+    const std::vector<std::string> Both = {"ipset", "nft"};
+    const struct {
+        const char* Name;
+        std::string Day1, Day2;
+        std::vector<std::string> Formats;
+        std::string Options = "";
+        std::string Set = "lista";
+    } Cases[] = {
+        {"growth", "10.0.0.1\n", SpacedAddresses(5000) + "2001:db8::/48\n", Both},
+        {"shrinkage", SpacedAddresses(5000) + "2001:db8::/48\n2001:db9::1\n", "10.0.0.1\n", Both},
+        {"a family dropping out", "1.2.3.4\n::1\n", "5.6.7.8\n", Both},
+        {"a family appearing", "5.6.7.8\n", "1.2.3.4\n::1\n", Both},
+        {"both families emptied", "1.2.3.4\n::1\n", "# nothing today\n", Both},
+        {"a million entries replaced by one", Million, "192.0.2.1\n", Both},
+        // nft lists a set of a million intervals in 90 s here (200,000 in 9 s): its load
+        // does not depend on the set's size as ipset's did, and the million stays with ipset.
+        {"one entry replaced by a million", "192.0.2.1\n", Million, {"ipset"}},
+        {"one entry replaced by 200,000", "192.0.2.1\n", SpacedAddresses(200000), {"nft"}},
+        {"the longest names, IPv4 alone", "10.0.0.0/8\n", "10.0.0.0/9\n", Both, "-4",
+         std::string(31, 'z')},
+        {"the longest names of both families", "10.0.0.0/8\n::/1\n", "10.0.0.0/9\n::/2\n", Both, "",
+         std::string(28, 'r')},
+    };
+    for (const auto& Case : Cases) {
+        File("day1.txt", Case.Day1);
+        File("day2.txt", Case.Day2);
+        const TRun Expected = Run("optimizar " + Case.Options + " day2.txt");
+        ASSERT_EQ(Expected.Status, 0) << Case.Name << ": " << Expected.Err;
+        const bool Only4 = Case.Options == "-4";
+        const std::string Sets = Only4 ? Case.Set : Case.Set + " " + Case.Set + "-v6";
+        for (const std::string& Format : Case.Formats) {
+            for (const std::string Day : {"day1", "day2"})
+                ASSERT_EQ(Run("optimizar " + Case.Options + " --formato " + Format + " --nome " +
+                              Case.Set + " " + Day + ".txt -o " + Day + "." + Format)
+                              .Status,
+                          0)
+                    << Case.Name;
+            std::string Load, List;
+            if (Format == "ipset") {
+                Load = "ipset restore < day1.ipset && ipset restore < day2.ipset";
+                List = "for Set in " + Sets +
+                       "; do ipset list \\$Set | sed '1,/^Members:/d'; done; ipset list -n >&2";
+            } else {
+                Load = "nft -f day1.nft && nft -f day2.nft";
+                // One element per line, as nft lists them within "elements = { ... }".
+                List = "for Set in " + Sets +
+                       "; do nft list set inet zantel \\$Set | tr -d '\\t ' | tr ',' '\\n' | "
+                       "sed -n '/^elements={/,/}/{s/^elements={//; s/}$//; /./p}'; done; "
+                       "nft list sets | sed -n 's/^\\t*set \\(.*\\) {$/\\1/p' >&2";
+            }
+            const TRun Loaded = Shell("unshare -n sh -c \"" + Load + " && { " + List + "; }\"");
+            ASSERT_EQ(Loaded.Status, 0) << Case.Name << ", " << Format << ": " << Loaded.Err;
+            EXPECT_EQ(AsRanges(Loaded.Out), Expected.Out) << Case.Name << ", " << Format;
+            std::string Listed = Loaded.Err;
+            for (char& C : Listed)
+                if (C == '\n') C = ' ';
+            EXPECT_EQ(Listed, Sets + " ") << Case.Name << ", " << Format << ": the sets left";
+        }
+    }
 }
 
 } // namespace

@@ -160,31 +160,33 @@ TEST_F(SetCommands, CountPerInputAndInTotal) {
 TEST_F(SetCommands, OutputFormats) {
     File("mixed.txt", "10.0.0.1 - 10.0.0.6\n192.168.1.0/24\n255.255.255.255\n");
     Expect({
-        {"ipset", "optimizar --formato ipset mixed.txt", "",
-         "create zantel hash:net family inet hashsize 1024 maxelem 65536\n"
-         "add zantel 10.0.0.1\nadd zantel 10.0.0.2/31\nadd zantel 10.0.0.4/31\n"
-         "add zantel 10.0.0.6\nadd zantel 192.168.1.0/24\nadd zantel 255.255.255.255\n",
+        {"ipset", "optimizar --formato ipset -4 mixed.txt", "",
+         IpsetText("zantel", "inet",
+                   "10.0.0.1\n10.0.0.2/31\n10.0.0.4/31\n10.0.0.6\n192.168.1.0/24\n"
+                   "255.255.255.255\n"),
          "", 0},
         {"ipset, whole space as two halves", "optimizar --formato ipset --nome todos all.txt", "",
-         "create todos hash:net family inet hashsize 1024 maxelem 65536\n"
-         "add todos 0.0.0.0/1\nadd todos 128.0.0.0/1\n",
+         IpsetText("todos", "inet", "0.0.0.0/1\n128.0.0.0/1\n") +
+             IpsetText("todos-v6", "inet6", ""),
          "", 0},
-        {"ipset, nothing", "inverter --format ipset all.txt", "",
-         "create zantel hash:net family inet hashsize 1024 maxelem 65536\n", "", 0},
+        {"ipset, nothing: both sets emptied", "inverter --format ipset all.txt", "",
+         IpsetText("zantel", "inet", "") + IpsetText("zantel-v6", "inet6", ""), "", 0},
         {"nft", "optimizar --formato nft --nome Lista_1 mixed.txt", "",
          "add table inet zantel\n"
          "add set inet zantel Lista_1 { type ipv4_addr; flags interval; }\n"
          "flush set inet zantel Lista_1\n"
          "add element inet zantel Lista_1 {\n"
-         "\t10.0.0.1-10.0.0.6,\n\t192.168.1.0/24,\n\t255.255.255.255\n}\n",
+         "\t10.0.0.1-10.0.0.6,\n\t192.168.1.0/24,\n\t255.255.255.255\n}\n"
+         "add set inet zantel Lista_1-v6 { type ipv6_addr; flags interval; }\n"
+         "flush set inet zantel Lista_1-v6\n",
          "", 0},
-        {"nft, whole space", "optimizar --formato nft all.txt", "",
+        {"nft, whole space", "optimizar --formato nft -4 all.txt", "",
          "add table inet zantel\n"
          "add set inet zantel zantel { type ipv4_addr; flags interval; }\n"
          "flush set inet zantel zantel\n"
          "add element inet zantel zantel {\n\t0.0.0.0/0\n}\n",
          "", 0},
-        {"nft, nothing: the set emptied", "intersectar --formato nft low.txt mid.txt", "",
+        {"nft, nothing: the set emptied", "intersectar --formato nft -4 low.txt mid.txt", "",
          "add table inet zantel\n"
          "add set inet zantel zantel { type ipv4_addr; flags interval; }\n"
          "flush set inet zantel zantel\n",
@@ -286,7 +288,7 @@ TEST_F(SetCommands, UsageErrors) {
     }
     // The longest name, and every kind of character a name may hold.
     const std::string Longest(31, 'z');
-    EXPECT_EQ(Run("optimizar --formato ipset --nome " + Longest + " lan.txt").Status, 0);
+    EXPECT_EQ(Run("optimizar --formato ipset -4 --nome " + Longest + " lan.txt").Status, 0);
     EXPECT_EQ(Run("optimizar --formato nft --name=aZ0_-9 lan.txt").Status, 0);
 }
 
