@@ -1,6 +1,7 @@
 #include "cli_explain.h"
 
 #include "address_text.h"
+#include "cli_files.h"
 #include "cli_formats.h"
 #include "cli_input.h"
 #include "cli_parts.h"
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <sys/stat.h>
@@ -137,46 +139,6 @@ private:
     const std::vector<TBasicRange<TAddr>>& Reserved;
     TKind Kinds[256];
 };
-
-// Opens an input; standard input is copied to a temporary file first when it must be read
-// twice. Returns the descriptor, the caller's to close unless it is STDIN_FILENO.
-int OpenInput(const std::string& FileName, bool Twice) {
-    if (FileName != "-") {
-        const int Fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
-        if (Fd < 0) ThrowFileError(FileName, errno);
-        return Fd;
-    }
-    if (!Twice) return STDIN_FILENO;
-    std::FILE* Copy = std::tmpfile();
-    if (Copy == nullptr) ThrowFileError("ficheiro temporário", errno);
-    const int Fd = ::dup(::fileno(Copy));
-    std::fclose(Copy); // the copy lives on through Fd; it has no name to leave behind
-    if (Fd < 0) ThrowFileError("ficheiro temporário", errno);
-    std::vector<char> Block(ReadBlockSize);
-    for (;;) {
-        const ssize_t Count = ::read(STDIN_FILENO, Block.data(), Block.size());
-        if (Count < 0 && errno == EINTR) continue;
-        if (Count < 0) {
-            const int Error = errno;
-            ::close(Fd);
-            ThrowFileError("entrada padrão", Error);
-        }
-        if (Count == 0) break;
-        for (ssize_t Done = 0; Done < Count;) {
-            const ssize_t Written =
-                ::write(Fd, Block.data() + Done, static_cast<std::size_t>(Count - Done));
-            if (Written < 0 && errno == EINTR) continue;
-            if (Written <= 0) {
-                const int Error = Written < 0 ? errno : ENOSPC;
-                ::close(Fd);
-                ThrowFileError("ficheiro temporário", Error);
-            }
-            Done += Written;
-        }
-    }
-    ::lseek(Fd, 0, SEEK_SET);
-    return Fd;
-}
 
 // Reads one line by the full rules and files what it holds under Number.
 void ReadOneLine(std::string_view Line, std::uint64_t Number, std::size_t FileIndex,
@@ -1040,20 +1002,13 @@ TExitStatus RunExplain(const TExplainRequest& Request, TOutputBuffer& Out) {
 
     TExplained Lines;
     TLineReader Reader(ReadBlockSize);
-    int CleanFd = -1;
+    // The input of --limpar stays open to be read again as it writes the list.
+    std::unique_ptr<TInputFile> CleanInput;
     for (std::size_t F = 0; F < Files.size(); ++F) {
         Lines.Names.push_back(Files[F] == "-" ? std::string() : EscapeName(Files[F]));
-        const int Fd = OpenInput(Files[F], Request.Clean);
-        try {
-            ReadInput(Fd, Files[F], F, Reader, Request, Lines);
-        } catch (...) {
-            if (Fd != STDIN_FILENO) ::close(Fd);
-            throw;
-        }
-        if (Request.Clean)
-            CleanFd = Fd;
-        else if (Fd != STDIN_FILENO)
-            ::close(Fd);
+        auto Input = std::make_unique<TInputFile>(Files[F], Request.Clean);
+        ReadInput(Input->Descriptor(), Files[F], F, Reader, Request, Lines);
+        if (Request.Clean) CleanInput = std::move(Input);
     }
     FindCovers(Lines);
 
@@ -1062,14 +1017,9 @@ TExitStatus RunExplain(const TExplainRequest& Request, TOutputBuffer& Out) {
         ForEachRecord(Lines, [&](const TRecord& Record) {
             if (Record.State != TRecord::Needed) Changes.push_back(Record);
         });
-        try {
-            if (::lseek(CleanFd, 0, SEEK_SET) != 0) ThrowFileError(Files[0], errno);
-            WriteCleaned(CleanFd, Changes, Request.Remove, Out, Files[0]);
-        } catch (...) {
-            ::close(CleanFd);
-            throw;
-        }
-        ::close(CleanFd);
+        const int CleanFd = CleanInput->Descriptor();
+        if (::lseek(CleanFd, 0, SEEK_SET) != 0) ThrowFileError(CleanInput->ShownName(), errno);
+        WriteCleaned(CleanFd, Changes, Request.Remove, Out, CleanInput->ShownName());
     } else {
         TReportWriter<TOutputBuffer> Writer(Lines, Request.Format, Out);
         Writer.Begin();

@@ -80,6 +80,54 @@ std::string ErrorReason(int ErrorNumber) {
         return "dispositivo inexistente";
     case EINVAL:
         return "operação inválida";
+    case EAGAIN: // EWOULDBLOCK: a descriptor left in non-blocking mode by its owner
+        return "sem dados de momento (descritor sem bloqueio)";
+    case ESPIPE:
+        return "não se pode reposicionar (um canal)";
+    case EEXIST:
+        return "já existe";
+    case EXDEV:
+        return "noutro sistema de ficheiros";
+    case EOVERFLOW:
+        return "demasiado grande para este sistema";
+    case EOPNOTSUPP:
+#if EOPNOTSUPP != ENOTSUP
+    case ENOTSUP:
+#endif
+        return "operação não suportada";
+    case ENOSYS:
+        return "função não disponível neste sistema";
+    case ESTALE:
+        return "ficheiro de rede que já não existe";
+    case EMLINK:
+        return "demasiadas ligações";
+    case ENOTEMPTY:
+        return "a pasta não está vazia";
+    case ECONNRESET:
+        return "a ligação foi cortada";
+    case ENOTCONN:
+        return "sem ligação";
+    case ETIMEDOUT:
+        return "o tempo de espera esgotou-se";
+    case EINTR:
+        return "interrompido";
+    case EFAULT:
+        return "endereço inválido";
+    case ENOBUFS:
+        return "sem memória para a ligação";
+    case ENOLCK:
+        return "sem bloqueios disponíveis";
+    case ENOTTY:
+        return "operação imprópria para o dispositivo";
+    case ENOMEDIUM:
+        return "sem suporte no dispositivo";
+    case EREMOTEIO:
+    case ENOLINK:
+        return "erro de entrada/saída remota";
+    case EDEADLK:
+        return "bloqueio mútuo evitado";
+    case ECANCELED:
+        return "operação cancelada";
     default:
         return "erro " + std::to_string(ErrorNumber);
     }

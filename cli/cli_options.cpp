@@ -163,7 +163,14 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& Arguments) {
     }
     if (Options.Command == TCommand::Version) return Options;
 
-    bool HaveCommand = false, OptionsEnded = false, HaveOutput = false;
+    bool HaveCommand = false, OptionsEnded = false, HaveOutput = false, HaveFormat = false;
+    // A format given twice must be the same format: which one a script meant is not known.
+    const auto SetFormat = [&](TOutputFormat Format) {
+        if (HaveFormat && Format != Options.Format)
+            ThrowUsageError("--formato repetido com outro formato");
+        Options.Format = Format;
+        HaveFormat = true;
+    };
     for (std::size_t Index = 0; Index < Arguments.size(); ++Index) {
         const std::string& Argument = Arguments[Index];
         // The value of an option that takes one: "--option VALUE" or "--option=VALUE".
@@ -197,7 +204,7 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& Arguments) {
                 if (Options.OutputFile.empty()) ThrowUsageError("nome de ficheiro vazio");
                 HaveOutput = true;
             } else if (Argument == "--cidr")
-                Options.Format = TOutputFormat::Cidr;
+                SetFormat(TOutputFormat::Cidr);
             else if (Argument == "--strict")
                 Options.Strict = true;
             else if (Argument == "--limpar" || Argument == "--clean")
@@ -214,7 +221,7 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& Arguments) {
                     ThrowUsageError("-4 e -6 não podem ser usados juntos");
                 Options.Families = Asked;
             } else if (ValueOf("--formato", "--format", Value))
-                Options.Format = ParseFormat(Value);
+                SetFormat(ParseFormat(Value));
             else if (ValueOf("--nome", "--name", Value)) {
                 // The name is not repeated in the message: it may hold anything.
                 if (!IsValidSetName(Value))

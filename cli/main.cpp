@@ -3,6 +3,7 @@
 #include "cli_commands.h"
 #include "cli_explain.h"
 #include "cli_failure.h"
+#include "cli_files.h"
 #include "cli_input.h"
 #include "cli_options.h"
 #include "cli_output.h"
@@ -32,20 +33,6 @@ namespace {
 constexpr std::size_t ReadBlockSize = std::size_t{1} << 18;
 constexpr std::size_t OutputBufferSize = std::size_t{1} << 18;
 constexpr std::size_t ErrorBufferSize = std::size_t{1} << 16;
-
-// The standard descriptors as the tool uses them: -1 for one that was closed when it started.
-int StandardFd[3] = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO};
-
-// A standard descriptor that was closed is held by /dev/null, so that no file opened later
-// takes its number (a temporary output file read as standard input); the tool still uses it
-// as closed (-1), so that reading or writing it fails as before.
-void HoldClosedStandardFiles() noexcept {
-    for (int Fd = 0; Fd < 3; ++Fd) {
-        if (::fcntl(Fd, F_GETFD) >= 0 || errno != EBADF) continue;
-        StandardFd[Fd] = -1;
-        ::open("/dev/null", Fd == 0 ? O_RDONLY : O_WRONLY);
-    }
-}
 
 // Keeps one free slot past the entries, so that the inverter's one extra gap never makes the
 // list reallocate (a copy of the whole list at its largest).
@@ -173,97 +160,6 @@ private:
     std::size_t Used = 0;
 };
 
-// Closes a file it was given on every way out; -1 is nothing to close. An input's close
-// cannot lose anything, so its result is not looked at.
-struct TFileCloser {
-    int Fd;
-    explicit TFileCloser(int AFd) : Fd(AFd) {}
-    TFileCloser(const TFileCloser&) = delete;
-    TFileCloser& operator=(const TFileCloser&) = delete;
-    ~TFileCloser() {
-        if (Fd >= 0) ::close(Fd);
-    }
-};
-
-// The file named by -o, written as a temporary file beside it and put in its place only by
-// Commit, once complete and on disk; on every other way out the temporary file is removed and
-// the named file is left as it was. A symbolic link is followed, so the link stays. A name
-// that is not a regular file (a device, a pipe: /dev/stdout, /dev/full) is written directly,
-// as nothing could be put in its place without destroying it.
-class TOutputFile {
-public:
-    explicit TOutputFile(const std::string& AName) : Name(AName) {
-        struct stat Status;
-        const bool Exists = ::stat(Name.c_str(), &Status) == 0;
-        if (Exists && !S_ISREG(Status.st_mode)) {
-            Fd = ::open(Name.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-            if (Fd < 0) ThrowFileError(Name, errno);
-            return;
-        }
-        std::string Path = Name;
-        if (Exists) {
-            if (char* const Real = ::realpath(Name.c_str(), nullptr)) {
-                Path = Real;
-                std::free(Real);
-            }
-        }
-        const std::size_t Slash = Path.rfind('/');
-        Folder = Slash == std::string::npos ? std::string(".") : Path.substr(0, Slash + 1);
-        const std::string Base = Slash == std::string::npos ? Path : Path.substr(Slash + 1);
-        if (Base.empty()) ThrowFileError(Name, EISDIR);
-        std::string Pattern =
-            (Slash == std::string::npos ? std::string() : Folder) + "." + Base + ".XXXXXX";
-        Fd = ::mkostemp(Pattern.data(), O_CLOEXEC);
-        if (Fd < 0) ThrowFileError(Name, errno);
-        TempName = Pattern;
-        FinalName = Path;
-        // The file keeps the mode of the one it replaces, or gets the one a new file would.
-        mode_t Mode;
-        if (Exists) {
-            Mode = Status.st_mode & 07777;
-        } else {
-            const mode_t Mask = ::umask(0);
-            ::umask(Mask);
-            Mode = 0666 & ~Mask;
-        }
-        ::fchmod(Fd, Mode);
-    }
-    TOutputFile(const TOutputFile&) = delete;
-    TOutputFile& operator=(const TOutputFile&) = delete;
-    ~TOutputFile() {
-        if (Fd >= 0) ::close(Fd);
-        if (!TempName.empty()) ::unlink(TempName.c_str());
-    }
-
-    int Descriptor() const noexcept { return Fd; }
-    const std::string& FileName() const noexcept { return Name; }
-
-    // Puts the written file in place of Name: flushed to disk first, so that a crash leaves
-    // the old file or the new one, never a part.
-    void Commit() {
-        if (!TempName.empty() && ::fsync(Fd) != 0) ThrowFileError(Name, errno);
-        const int Closed = ::close(Fd);
-        Fd = -1;
-        if (Closed != 0 && errno != EINTR) ThrowFileError(Name, errno);
-        if (TempName.empty()) return;
-        if (::rename(TempName.c_str(), FinalName.c_str()) != 0) ThrowFileError(Name, errno);
-        TempName.clear();
-        // The rename itself is made lasting by flushing the folder; a failure here loses no
-        // data, the new file is in place.
-        if (const int Dir = ::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); Dir >= 0) {
-            ::fsync(Dir);
-            ::close(Dir);
-        }
-    }
-
-private:
-    std::string Name;      // as given, for messages
-    std::string FinalName; // the regular file replaced (a link's target)
-    std::string Folder;
-    std::string TempName;
-    int Fd = -1;
-};
-
 // Where the entries of one input go: the lists, or the chunks when its size is not known.
 struct TEntrySinks {
     TRangeList& List4;
@@ -279,11 +175,8 @@ struct TEntrySinks {
 TInputSummary ReadInput(const std::string& FileName, TFamilies Families, TLineReader& Reader,
                         TEntrySinks& Sinks, TOutputBuffer& Errors) {
     const bool IsStdin = FileName == "-";
-    const int Fd =
-        IsStdin ? StandardFd[STDIN_FILENO] : ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (Fd < 0)
-        ThrowFileError(IsStdin ? std::string("entrada padrão") : FileName, IsStdin ? EBADF : errno);
-    const TFileCloser Closer{IsStdin ? -1 : Fd};
+    const TInputFile Input(FileName, false);
+    const int Fd = Input.Descriptor();
     struct stat Status;
     const bool Regular = ::fstat(Fd, &Status) == 0 && S_ISREG(Status.st_mode);
     bool Reserved4 = false, Reserved6 = false;
@@ -377,7 +270,7 @@ TInputSummary ReadInput(const std::string& FileName, TFamilies Families, TLineRe
                       Summary.SkippedLines)
                 : Reader.ReadEntries46(Fd, OnEntries, OnEntries6, OnLine, FlushReports);
     if (!Regular) Summary.Lines = Reader.LastLineNumber();
-    if (Error != 0) ThrowFileError(IsStdin ? std::string("entrada padrão") : FileName, Error);
+    if (Error != 0) ThrowFileError(Input.ShownName(), Error);
     return Summary;
 }
 
@@ -394,7 +287,7 @@ TInputSummary ReadInput(const std::string& FileName, TFamilies Families, TLineRe
 
 TExitStatus Run(const TCliOptions& Options, TOutputBuffer& Errors) {
     if (Options.Command == TCommand::Help || Options.Command == TCommand::Version) {
-        TOutputBuffer Out(StandardFd[STDOUT_FILENO], OutputBufferSize);
+        TOutputBuffer Out(StandardDescriptor(STDOUT_FILENO), OutputBufferSize);
         Out.Append(Options.Command == TCommand::Help ? HelpText() : ZANTEL_VERSION "\n");
         if (!Out.Flush()) FailStandardOutput(Out.ErrorNumber());
         return TExitStatus::Success;
@@ -405,7 +298,8 @@ TExitStatus Run(const TCliOptions& Options, TOutputBuffer& Errors) {
         Target.emplace(Options.OutputFile);
 
     TLineReader Reader(ReadBlockSize);
-    TOutputBuffer Out(Target ? Target->Descriptor() : StandardFd[STDOUT_FILENO], OutputBufferSize);
+    TOutputBuffer Out(Target ? Target->Descriptor() : StandardDescriptor(STDOUT_FILENO),
+                      OutputBufferSize);
     const TCommandResult Result =
         Options.Command == TCommand::Explain
             ? TCommandResult{RunExplain({Options.Files,
@@ -438,7 +332,7 @@ TExitStatus Run(const TCliOptions& Options, TOutputBuffer& Errors) {
     } else {
         if (!Out.Flush()) FailStandardOutput(Out.ErrorNumber());
         // A file system that reports its write errors only at close (NFS) reports them here.
-        if (StandardFd[STDOUT_FILENO] >= 0 && ::close(STDOUT_FILENO) != 0 && errno != EINTR)
+        if (StandardDescriptor(STDOUT_FILENO) >= 0 && ::close(STDOUT_FILENO) != 0 && errno != EINTR)
             FailStandardOutput(errno);
     }
     return Result.Status;
@@ -452,7 +346,8 @@ int Main(int Argc, char** Argv) {
     // instead of ending the tool, and the result is still written whole.
     std::signal(SIGPIPE, SIG_IGN);
     HoldClosedStandardFiles();
-    TOutputBuffer Errors(StandardFd[STDERR_FILENO], ErrorBufferSize);
+    InstallSignalCleanup();
+    TOutputBuffer Errors(StandardDescriptor(STDERR_FILENO), ErrorBufferSize);
     TExitStatus Status;
     try {
         Status = Run(ParseCommandLine(std::vector<std::string>(Argv + 1, Argv + Argc)), Errors);
@@ -466,7 +361,7 @@ int Main(int Argc, char** Argv) {
     // Reports that could not be written leave the caller without them: the status says so.
     const bool Reported = Errors.Flush();
     if (!Reported ||
-        (StandardFd[STDERR_FILENO] >= 0 && ::close(STDERR_FILENO) != 0 && errno != EINTR))
+        (StandardDescriptor(STDERR_FILENO) >= 0 && ::close(STDERR_FILENO) != 0 && errno != EINTR))
         Status = TExitStatus::Failure;
     return static_cast<int>(Status);
 }

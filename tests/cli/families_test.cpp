@@ -275,8 +275,9 @@ TEST_F(Families, UsageErrors) {
     // A long name fits where no -v6 set is written: one family asked for, or no firewall.
     const std::string Longest(31, 'z');
     for (const std::string Arguments :
-         {"-4 ends4.txt", "-6 ends6.txt", "-4 both.txt", "--formato csv both.txt"}) {
-        const TRun Result = Run("optimizar --formato ipset --nome " + Longest + " " + Arguments);
+         {"--formato ipset -4 ends4.txt", "--formato ipset -6 ends6.txt",
+          "--formato nft -4 both.txt", "--formato csv both.txt"}) {
+        const TRun Result = Run("optimizar --nome " + Longest + " " + Arguments);
         EXPECT_EQ(Result.Status, 0) << Arguments << ": " << Result.Err;
     }
 }

@@ -267,6 +267,10 @@ TEST_F(SetCommands, UsageErrors) {
         {"subtrair - -", "só pode ser lida uma vez"},
         {"intersectar lan.txt - low.txt -", "só pode ser lida uma vez"},
         {"optimizar --formato xml lan.txt", "formato desconhecido 'xml'"},
+        {"optimizar --formato csv lan.txt --format json", "--formato repetido com outro formato"},
+        {"optimizar --cidr --formato ipset lan.txt", "--formato repetido com outro formato"},
+        {"optimizar --formato nft --nome set lan.txt", "o nft lê 'set' como palavra reservada"},
+        {"optimizar --formato nft --nome flags -4 lan.txt", "'flags' como palavra reservada"},
         {"optimizar lan.txt --formato", "falta o valor de --formato"},
         {"optimizar --nome", "falta o valor de --nome"},
         {"optimizar --nome= lan.txt", "nome de conjunto inválido"},
@@ -290,6 +294,8 @@ TEST_F(SetCommands, UsageErrors) {
     const std::string Longest(31, 'z');
     EXPECT_EQ(Run("optimizar --formato ipset -4 --nome " + Longest + " lan.txt").Status, 0);
     EXPECT_EQ(Run("optimizar --formato nft --name=aZ0_-9 lan.txt").Status, 0);
+    // The same format twice is no conflict.
+    EXPECT_EQ(Run("optimizar --cidr --formato cidr lan.txt").Status, 0);
 }
 
 } // namespace
