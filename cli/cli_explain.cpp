@@ -26,6 +26,7 @@
 #include <thread>
 #include <type_traits>
 #include <unistd.h>
+#include <utility>
 
 namespace zantel::cli {
 
@@ -33,27 +34,56 @@ namespace {
 
 constexpr std::size_t ReadBlockSize = std::size_t{1} << 18;
 
-enum TNote : unsigned { NoteHostBits = 1, NoteReserved = 2 };
+// The notes of a line, each a bit: host bits set in a block's address, a special-purpose range
+// touched, and the IPv4 readings a user may not expect: text after a fourth "." ignored
+// ("10.0.0.1.evil"), a prefix length in another form than one or two decimal digits ("/ 0",
+// "/-0", "/x20").
+enum TNote : unsigned {
+    NoteHostBits = 1,
+    NoteReserved = 2,
+    NoteIgnoredText = 4,
+    NoteUnusualPrefix = 8,
+};
+
+// The notes' words, in the order the report writes them.
+constexpr std::pair<TNote, std::string_view> NoteWords[] = {
+    {NoteHostBits, "bits_de_host"},
+    {NoteReserved, "reservada"},
+    {NoteIgnoredText, "texto_ignorado"},
+    {NoteUnusualPrefix, "prefixo_invulgar"},
+};
+
+// Calls Write(Word, First) for each note in Notes, in report order.
+template <class TWrite> void ForEachNote(unsigned Notes, TWrite&& Write) {
+    bool First = true;
+    for (const auto& [Note, Word] : NoteWords)
+        if (Notes & Note) {
+            Write(Word, First);
+            First = false;
+        }
+}
 
 // Where a line is, in 8 bytes: its input's index, its number and the notes read with it.
 class TPlace {
 public:
     TPlace(std::uint64_t File, std::uint64_t Line, unsigned Notes) noexcept
-        : Packed(File << FileShift | Line << 2 | Notes) {}
+        : Packed(File << FileShift | Line << NoteBits | Notes) {}
 
     std::size_t File() const noexcept { return static_cast<std::size_t>(Packed >> FileShift); }
-    std::uint64_t Line() const noexcept { return (Packed & LineMask) >> 2; }
-    unsigned Notes() const noexcept { return static_cast<unsigned>(Packed & 3); }
+    std::uint64_t Line() const noexcept { return (Packed & LineMask) >> NoteBits; }
+    unsigned Notes() const noexcept { return static_cast<unsigned>(Packed & NoteMask); }
     // Input order: by input, then by line.
-    std::uint64_t Order() const noexcept { return Packed >> 2; }
+    std::uint64_t Order() const noexcept { return Packed >> NoteBits; }
 
 private:
-    static constexpr unsigned FileShift = 46; // 2^44 lines an input, 2^18 inputs
+    static constexpr unsigned NoteBits = 4;
+    static constexpr std::uint64_t NoteMask = (std::uint64_t{1} << NoteBits) - 1;
+    static constexpr unsigned FileShift = 46; // 2^42 lines an input, 2^18 inputs
     static constexpr std::uint64_t LineMask = (std::uint64_t{1} << FileShift) - 1;
     std::uint64_t Packed;
 };
 
-constexpr std::uint64_t MaxLines = std::uint64_t{1} << 44;
+constexpr std::uint64_t MaxLines = std::uint64_t{1} << 42;
 constexpr std::size_t MaxInputs = std::size_t{1} << 18;
 // The cover numbers a family's entries in 32 bits.
 constexpr std::size_t MaxEntries = TRangeCover<TAddress>::Several - 1;
@@ -140,25 +170,56 @@ private:
     TKind Kinds[256];
 };
 
+// The notes of an IPv4 line read by the full rules that a user may not expect: a fourth "."
+// with text after it in an address (ignored), and a prefix length other than one or two plain
+// decimal digits. Line is one that gave an IPv4 entry.
+unsigned LenientNotes4(std::string_view Line) {
+    Line = Line.substr(0, Line.find('#'));
+    unsigned Notes = 0;
+    const std::size_t Slash = Line.find('/');
+    if (Slash != std::string_view::npos) {
+        std::string_view Length = Line.substr(Slash + 1);
+        while (!Length.empty() && static_cast<unsigned char>(Length.back()) <= 32)
+            Length.remove_suffix(1);
+        const bool Plain =
+            !Length.empty() && Length.size() <= 2 &&
+            std::all_of(Length.begin(), Length.end(), [](char C) { return C >= '0' && C <= '9'; });
+        if (!Plain) Notes |= NoteUnusualPrefix;
+        Line = Line.substr(0, Slash);
+    }
+    // Each address of the line: the block's, or the two sides of a range.
+    const std::size_t Dash = Slash == std::string_view::npos ? Line.find('-') : Line.npos;
+    for (std::string_view Address :
+         {Line.substr(0, Dash), Dash == Line.npos ? std::string_view() : Line.substr(Dash + 1)}) {
+        std::size_t Dots = 0, I = 0;
+        for (; I < Address.size() && Dots < 4; ++I)
+            Dots += Address[I] == '.';
+        while (I < Address.size() && static_cast<unsigned char>(Address[I]) <= 32)
+            ++I;
+        if (Dots == 4 && I < Address.size()) Notes |= NoteIgnoredText;
+    }
+    return Notes;
+}
+
 // Reads one line by the full rules and files what it holds under Number.
 void ReadOneLine(std::string_view Line, std::uint64_t Number, std::size_t FileIndex,
                  const TExplainRequest& Request, TExplained& Lines) {
     if (Number >= MaxLines) return;
     if (Lines.V4.Entries.size() >= MaxEntries || Lines.V6.Entries.size() >= MaxEntries)
         throw ECliFailure(TExitStatus::Failure, "demasiados itens para explicar");
-    const auto Keep = [&](auto& Family, const auto& Entry) {
+    const auto Keep = [&](auto& Family, const auto& Entry, unsigned Notes) {
         Family.Entries.push_back(Entry);
         Family.Places.emplace_back(FileIndex, Number,
-                                   HasHostBits(Line, Entry.First) ? NoteHostBits : 0u);
+                                   Notes | (HasHostBits(Line, Entry.First) ? NoteHostBits : 0u));
     };
     TRange Entry4;
     TRange6 Entry6;
     switch (ReadRangeLine46(Line, Entry4, Entry6)) {
     case TLineKind46::Entry4:
-        if (Request.Read4) Keep(Lines.V4, Entry4);
+        if (Request.Read4) Keep(Lines.V4, Entry4, LenientNotes4(Line));
         break;
     case TLineKind46::Entry6:
-        if (Request.Read6) Keep(Lines.V6, Entry6);
+        if (Request.Read6) Keep(Lines.V6, Entry6, 0u);
         break;
     case TLineKind46::Bad:
         Lines.Bad.emplace_back(FileIndex, Number, 0u);
@@ -397,9 +458,9 @@ template <class TOut, class TAddr> void AppendAddress(TOut& Out, const TAddr& Ad
     Out.Commit(WriteAddr(Address, Out.Reserve(MaxAddrTextLengthOf<TAddr>)));
 }
 
-// The room a text record takes but for its names: the longest words, two line numbers of up to
-// 20 digits and an IPv6 range line.
-constexpr std::size_t TextRoom = 160 + MaxRangeLineLengthOf<TAddress6>;
+// The room a text record takes but for its names: the longest words and every note, two line
+// numbers of up to 20 digits and an IPv6 range line.
+constexpr std::size_t TextRoom = 224 + MaxRangeLineLengthOf<TAddress6>;
 
 // Copies the literal Text (without its terminator) to Out; returns the end of the copy.
 template <std::size_t N> char* Copy(char* Out, const char (&Text)[N]) noexcept {
@@ -558,8 +619,10 @@ private:
         WithRanges(Record, [&](const auto&, const auto& Run) { P = WriteRangeLine(Run, P) - 1; });
         if (Record.Notes != 0) {
             P = Copy(P, "; notas:");
-            if (Record.Notes & NoteHostBits) P = Copy(P, " bits_de_host");
-            if (Record.Notes & NoteReserved) P = Copy(P, " reservada");
+            ForEachNote(Record.Notes, [&](std::string_view Word, bool) {
+                *P++ = ' ';
+                P = CopyText(P, Word);
+            });
         }
         *P++ = '\n';
         Out.Commit(P);
@@ -584,7 +647,7 @@ private:
     // append per piece took 0.20, the json one 0.12 where it took 0.23.
     static constexpr std::size_t ShortField = 256;
     static constexpr std::size_t FieldRoom =
-        2 * ShortField + 256 + 4 * (MaxAddrTextLengthOf<TAddress6> + 24);
+        2 * ShortField + 320 + 4 * (MaxAddrTextLengthOf<TAddress6> + 24);
 
     static char* CopyText(char* Out, std::string_view Text) noexcept {
         std::memcpy(Out, Text.data(), Text.size());
@@ -633,10 +696,10 @@ private:
                     }
                 });
                 *P++ = ',';
-                if (Record.Notes & NoteHostBits)
-                    P = Record.Notes & NoteReserved ? Copy(P, "bits_de_host ")
-                                                    : Copy(P, "bits_de_host");
-                if (Record.Notes & NoteReserved) P = Copy(P, "reservada");
+                ForEachNote(Record.Notes, [&](std::string_view Word, bool IsFirst) {
+                    if (!IsFirst) *P++ = ' ';
+                    P = CopyText(P, Word);
+                });
                 *P++ = '\n';
                 Out.Commit(P);
             }))
@@ -684,9 +747,11 @@ private:
                     *P++ = '"';
                 });
                 P = Copy(P, ", \"notes\": [");
-                if (Record.Notes & NoteHostBits) P = Copy(P, "\"bits_de_host\"");
-                if (Record.Notes == (NoteHostBits | NoteReserved)) P = Copy(P, ", ");
-                if (Record.Notes & NoteReserved) P = Copy(P, "\"reservada\"");
+                ForEachNote(Record.Notes, [&](std::string_view Word, bool IsFirst) {
+                    P = CopyText(P, IsFirst ? "\"" : ", \"");
+                    P = CopyText(P, Word);
+                    *P++ = '"';
+                });
                 P = Copy(P, "]}");
                 Out.Commit(P);
             }))
@@ -720,9 +785,10 @@ private:
             }
         });
         Out.Append(",");
-        if (Record.Notes & NoteHostBits)
-            Out.Append(Record.Notes & NoteReserved ? "bits_de_host " : "bits_de_host");
-        if (Record.Notes & NoteReserved) Out.Append("reservada");
+        ForEachNote(Record.Notes, [&](std::string_view Word, bool IsFirst) {
+            if (!IsFirst) Out.Append(" ");
+            Out.Append(Word);
+        });
         Out.Append("\n");
     }
 
@@ -761,9 +827,11 @@ private:
             }
         });
         Out.Append(", \"notes\": [");
-        if (Record.Notes & NoteHostBits) Out.Append("\"bits_de_host\"");
-        if (Record.Notes == (NoteHostBits | NoteReserved)) Out.Append(", ");
-        if (Record.Notes & NoteReserved) Out.Append("\"reservada\"");
+        ForEachNote(Record.Notes, [&](std::string_view Word, bool IsFirst) {
+            Out.Append(IsFirst ? "\"" : ", \"");
+            Out.Append(Word);
+            Out.Append("\"");
+        });
         Out.Append("]}");
     }
 

@@ -164,6 +164,52 @@ TEST_F(Explain, LargeReportReadsTheSameWrittenByOneThreadOrTwo) {
         << Report.Out.substr(Report.Out.rfind("linhas:"));
 }
 
+// Lines the address rule reads more leniently than a user may expect are read as before, with a
+// note that says so, in every format; plain lines and IPv6 lines get none.
+TEST_F(Explain, NotesTheLenientReadings) {
+    const struct {
+        const char* Line;
+        const char* Notes;
+    } Cases[] = {
+        {"8.8.4.4.evil", "texto_ignorado"},
+        {"8.8.4.4. ", ""},
+        {"1.1.1.1 - 1.1.1.5.x", "texto_ignorado"},
+        {"8.8.8.8/-0", "bits_de_host reservada prefixo_invulgar"},
+        {"9.9.9.9/ 32 # comentário", "prefixo_invulgar"},
+        {"9.9.9.10/x20", "prefixo_invulgar"},
+        {"9.9.9.12/032", "prefixo_invulgar"},
+        {"9.9.9.16/30 ", ""},
+        {"2606:4700::1.2.3.4", ""},
+    };
+    for (const auto& Case : Cases) {
+        const TRun Text = Run("explicar", std::string(Case.Line) + "\n");
+        const std::size_t Notes = Text.Out.find("notas: ");
+        const std::string Found =
+            Notes == std::string::npos
+                ? ""
+                : Text.Out.substr(Notes + 7, Text.Out.find('\n', Notes) - Notes - 7);
+        EXPECT_EQ(Found, Case.Notes) << Case.Line << ": " << Text.Out;
+    }
+    // The writers of records whose file name is long (more than 256 bytes) write the same.
+    const std::string Folder = std::string(150, 'p') + "/" + std::string(150, 'q');
+    fs::create_directories(Dir / Folder);
+    for (const std::string& Name : {std::string("a.txt"), Folder + "/a.txt"}) {
+        File(Name, "8.8.4.4.evil\n8.8.8.8/-0\n");
+        EXPECT_NE(Run("explicar --formato csv " + Name)
+                      .Out.find(",0.0.0.0,255.255.255.255,bits_de_host reservada prefixo_invulgar\n"),
+                  std::string::npos)
+            << Name.size();
+        EXPECT_NE(Run("explicar --formato json " + Name)
+                      .Out.find("\"notes\": [\"bits_de_host\", \"reservada\", \"prefixo_invulgar\"]}"),
+                  std::string::npos)
+            << Name.size();
+        EXPECT_NE(Run("explicar --formato json " + Name)
+                      .Out.find("\"notes\": [\"texto_ignorado\"]}"),
+                  std::string::npos)
+            << Name.size();
+    }
+}
+
 TEST_F(Explain, UsageErrors) {
     File("a.txt", "10.0.0.0/8\n");
     const std::string Hint = "; veja zantel-cli --help\n";
