@@ -160,6 +160,15 @@ private:
     std::size_t Used = 0;
 };
 
+// True when Line holds a CR with more text after it: lines ended by CR alone, read as one.
+bool HasLoneCarriageReturn(std::string_view Line) noexcept {
+    const std::size_t Cr = Line.find('\r');
+    if (Cr == std::string_view::npos) return false;
+    for (const char C : Line.substr(Cr + 1))
+        if (static_cast<unsigned char>(C) > 32) return true;
+    return false;
+}
+
 // Where the entries of one input go: the lists, or the chunks when its size is not known.
 struct TEntrySinks {
     TRangeList& List4;
@@ -231,6 +240,8 @@ TInputSummary ReadInput(const std::string& FileName, TFamilies Families, TLineRe
         *P++ = '\n';
         Errors.Commit(P);
     };
+    // The first bad line that holds lines ended by CR alone, to name the cause once.
+    std::uint64_t CarriageReturnLine = 0;
     const auto OnLine = [&](std::string_view Line, std::uint64_t Number) {
         TRange Entry4;
         TRange6 Entry6;
@@ -243,6 +254,7 @@ TInputSummary ReadInput(const std::string& FileName, TFamilies Families, TLineRe
             break;
         case TLineKind46::Bad:
             OnBadLine(Number);
+            if (CarriageReturnLine == 0 && HasLoneCarriageReturn(Line)) CarriageReturnLine = Number;
             break;
         case TLineKind46::Blank:
             break;
@@ -271,6 +283,11 @@ TInputSummary ReadInput(const std::string& FileName, TFamilies Families, TLineRe
                 : Reader.ReadEntries46(Fd, OnEntries, OnEntries6, OnLine, FlushReports);
     if (!Regular) Summary.Lines = Reader.LastLineNumber();
     if (Error != 0) ThrowFileError(Input.ShownName(), Error);
+    if (CarriageReturnLine != 0)
+        Errors.Append("zantel-cli: " + EscapeName(Input.ShownName()) + ": a linha " +
+                      std::to_string(CarriageReturnLine) +
+                      " tem linhas terminadas só por CR (como nos ficheiros do Mac antigo), "
+                      "e só LF e CR LF terminam linhas: converta com tr '\\r' '\\n'\n");
     return Summary;
 }
 

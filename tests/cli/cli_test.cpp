@@ -149,6 +149,22 @@ TEST_F(CliTest, LineEndingsAndByteOrderMark) {
         {"BOM alone", "inverter bom_only.txt", "", "", "", 0},
         {"short input", "optimizar", "1", "", "Erro na linha 1\n", 1},
     });
+    // Lines ended by CR alone are one line to every reader; the report names the cause once.
+    const std::string Hint = " tem linhas terminadas só por CR (como nos ficheiros do Mac "
+                             "antigo), e só LF e CR LF terminam linhas: converta com tr '\\r' "
+                             "'\\n'\n";
+    File("mac.txt", "10.0.0.1\r10.0.0.2\r");
+    Expect({
+        {"CR alone, a file", "optimizar mac.txt", "", "",
+         "mac.txt: Erro na linha 1\nzantel-cli: mac.txt: a linha 1" + Hint, 1},
+        {"CR alone after good lines, standard input", "optimizar",
+         "10.0.0.1\n10.0.0.2\r10.0.0.3\r\nmau\r\n10.0.0.4\r5\n", "10.0.0.1 - 10.0.0.1\n",
+         "Erro na linha 2\nErro na linha 3\nErro na linha 4\n"
+         "zantel-cli: entrada padrão: a linha 2" + Hint,
+         1},
+        {"CR before blanks only is a line end's", "optimizar", "10.0.0.1 \r \n",
+         "10.0.0.1 - 10.0.0.1\n", "", 0},
+    });
 }
 
 TEST_F(CliTest, LinesAcrossReadBlocks) {
