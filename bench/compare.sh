@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Times two builds of zantel-cli side by side, for a before/after comparison of a change: the
+# same commands on the same seeded lists, the two builds run in turn (interleaved, so both see
+# the same machine), the median wall time of each and the ratio NEW/OLD; once on an idle
+# machine and once beside a competing load (one busy process per core but one).
+#   bench/compare.sh OLD_CLI NEW_CLI [LINES]
+# (default 1000000 lines; ZANTEL_BENCH_RUNS runs of each, default 21). Build the old one from
+# an earlier commit, for example:
+#   git worktree add /tmp/old main~3 && cmake -S /tmp/old -B /tmp/old/build -G Ninja \
+#     -DCMAKE_BUILD_TYPE=Release && cmake --build /tmp/old/build --target zantel-cli
+set -euo pipefail
+cd "$(dirname "$0")/.."
+Old=$1 New=$2 Lines=${3:-1000000}
+Runs=${ZANTEL_BENCH_RUNS:-21}
+Seed=20240601
+
+cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DZANTEL_TOOLKIT=none \
+  -DZANTEL_BUILD_TESTS=OFF -DZANTEL_BUILD_BENCH=ON >/dev/null
+cmake --build build/bench -j 2 --target zantel-generate >/dev/null
+Generate=$PWD/build/bench/bench/zantel-generate
+Work=$(mktemp -d)
+Load=()
+trap 'kill "${Load[@]}" 2>/dev/null; rm -rf "$Work"' EXIT
+for Kind in mixed sorted mixed6; do
+  "$Generate" "$Kind" "$Lines" "$Seed" >"$Work/$Kind.txt"
+done
+
+# The jobs: a name and the arguments after the program.
+Jobs=(
+  "optimizar-mixed|optimizar $Work/mixed.txt"
+  "optimizar-sorted|optimizar $Work/sorted.txt"
+  "optimizar-mixed6|optimizar $Work/mixed6.txt"
+  "cidr-mixed|optimizar --cidr $Work/mixed.txt"
+  "ipset-mixed|optimizar --formato ipset $Work/mixed.txt"
+  "optimizar-mixed-o|optimizar $Work/mixed.txt -o $Work/out.txt"
+)
+
+# Both builds must write the same text (the firewall formats changed on purpose are compared
+# only for their time).
+for Job in "${Jobs[@]}"; do
+  Arguments=${Job#*|}
+  [[ $Arguments == *ipset* || $Arguments == *" -o "* ]] && continue
+  cmp -s <($Old $Arguments 2>&1) <($New $Arguments 2>&1) ||
+    { echo "DIFFERENT OUTPUT: ${Job%%|*}" >&2; exit 1; }
+done
+
+Median() { sort -n | awk '{ V[NR] = $1 } END { printf "%.1f", V[int((NR + 1) / 2)] / 1000 }'; }
+
+Table() { # TITLE
+  printf '\n%s (%d lines, median of %d interleaved runs; %s)\n' "$1" "$Lines" "$Runs" \
+    "$(uptime | sed 's/.*load/load/')"
+  printf '%-20s %10s %10s %7s\n' job "old ms" "new ms" new/old
+  local Job Arguments Run Start End OldMs NewMs
+  for Job in "${Jobs[@]}"; do
+    Arguments=${Job#*|}
+    : >"$Work/old" && : >"$Work/new"
+    for ((Run = 0; Run < Runs; Run++)); do
+      for Which in Old New; do
+        Start=${EPOCHREALTIME/[.,]/}
+        ${!Which} $Arguments >/dev/null 2>&1
+        End=${EPOCHREALTIME/[.,]/}
+        echo $((End - Start)) >>"$Work/${Which,,}"
+      done
+    done
+    OldMs=$(Median <"$Work/old") NewMs=$(Median <"$Work/new")
+    printf '%-20s %10s %10s %7.3f\n' "${Job%%|*}" "$OldMs" "$NewMs" \
+      "$(awk -v A="$NewMs" -v B="$OldMs" 'BEGIN { print A / B }')"
+  done
+}
+
+Table "idle"
+for ((Core = 1; Core < $(nproc); Core++)); do
+  sh -c 'while :; do :; done' &
+  Load+=($!)
+done
+((${#Load[@]})) || { sh -c 'while :; do :; done' & Load+=($!); }
+Table "beside a competing load (${#Load[@]} busy process)"
