@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The engine's stages one by one, on million-line mixed lists: reading lines, sorting and
 // merging, inverting and writing the output text; for IPv4, for IPv6 and for both together.
 #include "address_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes a seeded, reproducible range list for the benchmarks:
 //   zantel-generate KIND LINES [SEED] > list.txt
 // KIND: mixed (60% single addresses, 25% prefix blocks /20 to /32, 15% ranges of 2 to 1024),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The floor the reading is measured against: reads a file in the blocks zantel-cli reads
 // (256 KiB, read(2)) and finds every line break with memchr, doing nothing else.
 //   zantel-line-scan FILE     prints the line count, the bytes and the MB/s

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The seeded list generator shared by the generator program and the engine benchmarks.
 // The random source is its own (splitmix64), so the same seed gives the same list everywhere.
 #pragma once

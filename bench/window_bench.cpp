@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window under a long list: pastes a list into the input box, then times a click on each
 // command until its result is in the output box, as a person would wait for it.
 //   window_bench [--plain-heap] [--keep-memory] [--runs N] [--clicks-only] [LIST]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The commands of zantel-cli over the engine: each reads its inputs, runs its operation and
 // writes the result in the format asked for.
 #pragma once

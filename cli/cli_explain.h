@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // explicar: which lines of a list are needed, which are covered by others and which fail, and
 // the list written again with the lines that can go commented out or dropped.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Exit statuses and the one failure type that carries a status and its message to main.
 #pragma once
 

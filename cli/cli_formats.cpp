@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli_formats.h"
 
 #include "address_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The output formats of zantel-cli: a result's ranges, a difference's two sides and the
 // figures of contar, as text for people, for scripts and for the firewalls.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Streaming input: a file or standard input read in large blocks and split into lines, in
 // memory that does not grow with the input.
 #pragma once

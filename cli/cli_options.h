@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line: one command, the options and the input files.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Buffered output to a file descriptor, and the writing of range lists as text.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli_parts.h"
 
 #include "cli_input.h"

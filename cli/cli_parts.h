@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Output written in parts by two threads: while this thread formats a part straight into the
 // output, a second one formats the next into a buffer of its own, copied out in its turn.
 #pragma once

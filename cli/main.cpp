@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zantel-cli: the range engine for scripts and pipelines.
 //   zantel-cli optimizar|inverter|subtrair|intersectar|diferenca|contar [OPTIONS] [FILE ...]
 #include "cli_commands.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Takes the README's pictures of the window, read back from the display it was drawn on with
 // the window manager's frame: the default list optimised by its access key, and the error box
 // of a bad line over the window. Usage: zantel_screenshots WINDOW.png ERROR-BOX.png

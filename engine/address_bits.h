@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bit arithmetic on either address type, for the operations written once over the address
 // width. Internal to the engine. None of these wraps: each states the inputs it accepts.
 #pragma once

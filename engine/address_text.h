@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Address text: the integer text rule, the dotted-quad reading and writing, and the IPv6 text
 // (RFC 4291 reading, RFC 5952 writing).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing an operation's result over its input list while the input is still being read.
 // Internal to the engine.
 #pragma once

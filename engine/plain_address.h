@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The engine's fast reading of address text: four plain decimal octets for IPv4, and the IPv6
 // text. Internal to the engine; for IPv4 the full rules (address_text.h) decide every text this
 // does not take.

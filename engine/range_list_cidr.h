@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Prefix blocks (CIDR): a range as the fewest "address/length" blocks that cover exactly it.
 #pragma once
 

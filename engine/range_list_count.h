@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Counting a range list: its addresses, exactly, and its prefix blocks.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Range list cover: which entries of a list are needed for its union, and what covers the rest.
 #pragma once
 

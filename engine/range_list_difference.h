@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Range list difference: what changed between two lists, each side on its own.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "range_list_intersect.h"
 
 #include "in_place_output.h"

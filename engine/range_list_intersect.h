@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Range list intersection: the addresses that two lists both cover.
 #pragma once
 

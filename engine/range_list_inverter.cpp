@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "range_list_inverter.h"
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Range list inverter: every address of the list's space (0.0.0.0 - 255.255.255.255, or
 // :: - ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff for IPv6) that a list does not cover.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Range list optimiser: the shortest list that covers exactly the same addresses.
 #pragma once
 

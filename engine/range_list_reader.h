@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Range list reader: turns typed lines into range entries, reporting each bad line by number.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "range_list_subtract.h"
 
 #include "in_place_output.h"

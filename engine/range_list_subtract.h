@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Range list subtraction: the addresses of one list that another does not cover.
 #pragma once
 

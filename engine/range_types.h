@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Range entries and range lists: the records every stage of the engine reads and rewrites, for
 // both address families. Every operation of the engine is written once over the address type.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "special_purpose_ranges.h"
 
 #include "range_list_cidr.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The special-purpose address ranges: addresses that are never those of a host on the public
 // Internet (this network, private use, loopback, link-local, documentation, multicast, ...).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A check that stays on in every build type: a broken invariant aborts, which the fuzzer reports.
 #pragma once
 

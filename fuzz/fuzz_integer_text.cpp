@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The integer text rule: never crashes, the throwing and non-throwing forms agree, and every
 // accepted value reads back the same from its plain decimal text.
 #include "address_text.h"

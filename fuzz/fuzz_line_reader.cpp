@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The CLI's block reader against a plain split of the text: the input arrives in reads of 1 to
 // 64 bytes (sizes taken from the input), through a small buffer and a small long-line limit.
 // Every line must come out in order with its number, the same bytes as the split gives (CR

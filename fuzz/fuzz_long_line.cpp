@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A long line reduced as it streams in reads exactly as the whole line: for every line of the
 // input, fed to the compactor in pieces whose sizes come from the input too, ReadRangeLine
 // gives the same kind and entry for the reduced line as for the whole, and the reduced line

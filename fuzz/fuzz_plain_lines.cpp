@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one-pass reading of common lines (ReadPlainLines) against the full rules line by line:
 // every line it takes must give the kind and entry ReadRangeLine (IPv4 alone) or ReadRangeLine46
 // (both families) gives for it without its line break, it must stop only at the start of a

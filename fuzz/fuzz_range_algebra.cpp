@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The set algebra on lists of both address widths built from the input bytes, many of their
 // ends at the ends of the space. Checks, for optimised A and B: (A minus B) joined with (A and
 // B) is A; (A minus B) shares nothing with B; the difference taken both ways gives the same two

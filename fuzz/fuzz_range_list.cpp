@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole road from text to result: read the lines, optimise, invert twice. Checks that every
 // entry read has First <= Last, that the optimised list is ascending, disjoint, non-adjacent and
 // covers exactly the addresses read, that each line reads as the literal rules say, and that

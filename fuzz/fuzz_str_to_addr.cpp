@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dotted-quad reading: never crashes, the throwing and non-throwing forms agree, an accepted
 // text has all four octets, the fast path agrees with the literal reading, and the written form of
 // the address reads back to it.

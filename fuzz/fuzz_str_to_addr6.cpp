@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The IPv6 text: never crashes, the throwing and non-throwing forms agree, the reading agrees
 // with a literal one (split at every ":", as the RFC 4291 grammar reads), and the written form
 // is the literal RFC 5952 text (as the portable writing writes it), which reads back to the same

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the tests of several subsystems share: the window's default list and its two results.
 #pragma once
 

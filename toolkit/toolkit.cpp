@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What every backend shares: the one application object, and its rule for a failed handler.
 #include "toolkit.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window layer: the few controls the program needs, named and shaped after the original
 // platform's toolkit, implemented once per platform (toolkit/qt, toolkit/win32). Nothing of a
 // backend shows here. All text is UTF-8; sizes and positions are pixels at 96 pixels per inch.

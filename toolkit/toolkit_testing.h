@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drives a real window the way a person does, for tests that hold for every backend: key
 // presses go to the focused control through the window system's own input path, clicks land
 // on the control, and message boxes are found among the open windows, read and answered.

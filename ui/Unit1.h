@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window: the input box, the two command buttons and the output box.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two commands, Optimizar and Inverter, written against what they need of a window so that
 // they run the same with the real window and without one.
 #pragma once

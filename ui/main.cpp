@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up of the program zantel: the application, its title, the main window, the loop.
 #include "Unit1.h"
 #include "start_up.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's own policy for the process, apart from the window layer: its messages, the
 // way its heap treats a long list's buffers, and what it does when the window is idle.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A second thread for a command's long work: it runs the tasks it is given one at a time, while
 // the window's thread goes on with its own.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the real zantel-cli binary in a scratch folder: the helpers of the command-line tests.
 #pragma once
 

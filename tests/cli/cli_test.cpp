@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // End-to-end tests of zantel-cli: the real binary, run on files and on standard input.
 #include "cli_runner.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // End-to-end tests of zantel-cli explicar: the report of which lines a list needs, and the list
 // written again without the others.
 #include "cli_runner.h"

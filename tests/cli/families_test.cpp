@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // End-to-end tests of zantel-cli on IPv6 and on lists of both families: each command and
 // format at the ends of both spaces, -4 and -6, and Python's ipaddress as an independent
 // reading of a large random list.

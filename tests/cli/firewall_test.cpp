@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zantel-cli's ipset and nft output loaded into the kernel by the real ipset and nft, inside a
 // fresh network namespace (unshare -n, as root), and listed back: the set the firewall holds
 // is exactly the result. Where no namespace can be made the tests say why and are skipped.

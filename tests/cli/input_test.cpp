@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The join of the second half's mapped IPv6 entries onto the list read by the first.
 #include "cli_input.h"
 

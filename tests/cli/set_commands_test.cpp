@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // End-to-end tests of zantel-cli's set operations, counts and output formats: the real binary,
 // at the ends of the address space.
 #include "cli_runner.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test support for the operations written over the address width: addresses near either end
 // of each space, and a small window of a space as a bitmap, the reference the tests compare
 // the engine's results with.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the engine tests of IPv6 share: entries from text, and readable failure messages.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads one IPv6 address text per line from standard input and writes, per line, the value as
 // 32 hexadecimal digits and the written form, or "bad": the engine's side of the comparison
 // with Python's ipaddress (ipv6_text_check.py).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Subtraction, intersection and difference of optimised lists, for both address widths: tables
 // at the ends of each space, and random lists in a window at either end checked against the
 // same operation on bitmaps.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "address_spaces.h"
 #include "range_list_count.h"
 

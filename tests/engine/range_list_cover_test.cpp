@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "range_list_cover.h"
 #include "range_list_optimiser.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window tests' program: one application object for all tests, as in the program itself.
 #include "toolkit.h"
 

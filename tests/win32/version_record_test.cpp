@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The version record of the program files, read back through the version API as Windows
 // Explorer reads it, and their main icon, as Explorer loads it. The files are named by
 // ZANTEL_EXE_FILES, separated by ';' (the test script names the i686 and the x86_64 zantel.exe).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the window must be as a Windows window: native classes and style bits, the font, the
 // text as UTF-16, the memo's word wrap (a new EDIT each switch), whole long lines, the modal
 // box's owner, the message loop's start and end. The behaviour every backend shares is tested

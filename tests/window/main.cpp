@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window tests' start: one application object for the whole run, as the program has.
 #include "toolkit.h"
 

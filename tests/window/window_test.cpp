@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window driven as a person drives it: real key presses and clicks, the error boxes
 // found, read and answered, and the result read back from the output box.
 #include "Unit1.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TApplication on Qt: the QApplication, created only once a window system is known to be there.
 #include "qt_impl.h"
 

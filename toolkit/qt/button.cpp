@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TButton on Qt: a QPushButton; "&" in the caption gives its Alt access key.
 #include "qt_impl.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TControl on Qt: a child widget of the form's widget.
 #include "qt_impl.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TForm on Qt: a top-level QWidget whose size is the client area.
 #include "qt_impl.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TMemo on Qt: a QPlainTextEdit.
 //
 // A QTextDocument pays several microseconds for every block (paragraph) it holds, so a list of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // MessageBoxA on Qt: a QMessageBox, modal to its owner form or, without one, to the application.
 #include "qt_impl.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Qt side of the window layer: the native object behind each neutral class, and the text
 // conversions between the layer's UTF-8 and Qt's UTF-16. Only the Qt backend includes this.
 #pragma once

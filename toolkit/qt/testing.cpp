@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The test driver on Qt: input goes in through the window system's entry points
 // (QWindowSystemInterface by way of QTest's window overloads), so that shortcuts, focus and
 // modal blocking apply exactly as they do to a person's key presses and clicks.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The application object and the message loop on user32, and the backend's shared helpers.
 #include "win32_impl.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TButton on user32: a BUTTON push button; its "&" access key works through the dialog keys.
 #include "win32_impl.h"
 

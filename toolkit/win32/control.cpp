@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What every control shares on user32: its child window, bounds, tab order and focus.
 #include "toolkit_win32.h"
 #include "win32_impl.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The form on user32: a top-level window of our own class, laid out as a fixed dialog would be.
 #include "win32_impl.h"
 

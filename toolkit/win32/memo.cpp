@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TMemo on user32: a multi-line EDIT control, its text held as UTF-16 and given as UTF-8.
 #include "win32_impl.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The message box: user32's own MessageBoxA, owned by the form so that the form is disabled
 // while it is open.
 #include "win32_impl.h"

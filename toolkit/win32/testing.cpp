@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The test driver on user32. Keys are posted to the focused control as the keyboard driver
 // would queue them (WM_KEYDOWN / WM_SYSKEYDOWN, then WM_KEYUP / WM_SYSKEYUP) and handled at once
 // through the application's own dispatch: TranslateMessage makes the characters, IsDialogMessage

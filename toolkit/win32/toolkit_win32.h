@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The native windows behind the toolkit's objects, for Windows-only code and its tests.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The user32 backend's native objects behind the neutral toolkit classes, shared by its files.
 #pragma once
 
