@@ -178,6 +178,9 @@ TEST_F(Files, SignalsLeaveNothingBehind) {
     if (::geteuid() != 0 || Shell("unshare -m true").Status != 0)
         GTEST_SKIP() << "a run without /proc needs root (unshare -m)";
     const std::string NoProc = "unshare -m sh -c 'umount -l /proc; exec \"$0\" \"$@\"' ";
+    if (Shell(NoProc + Cli() + " --version").Status != 0)
+        GTEST_SKIP() << "zantel-cli does not start without /proc in this build (a sanitizer's "
+                        "runtime reads it)";
     const std::string Hidden = "ls -A | grep -q '^\\.out\\.txt\\.'";
     for (const auto& [Signal, Status] : Signals) {
         if (std::string(Signal) == "KILL") continue;
