@@ -43,7 +43,11 @@ dpkg-query -L zantel >"$Scratch/files"
 echo "== the installed programs"
 [[ $(command -v zantel-cli) == /usr/bin/zantel-cli ]] || Fail "zantel-cli is not /usr/bin/zantel-cli on PATH"
 [[ $(command -v zantel) == /usr/bin/zantel ]] || Fail "zantel is not /usr/bin/zantel on PATH"
-[[ $(zantel-cli --version) == *"$UpstreamVersion"* ]] || Fail "zantel-cli --version does not say $UpstreamVersion"
+for Program in zantel zantel-cli; do
+  [[ $($Program --version | head -1) == "$Program (zantel) $UpstreamVersion" ]] ||
+    Fail "$Program --version does not say $UpstreamVersion"
+  $Program --version | grep -q "^Licença MIT" || Fail "$Program --version does not name the licence"
+done
 zantel-cli --help >"$Scratch/help" || Fail "zantel-cli --help failed"
 grep -q "^Utilização: zantel-cli" "$Scratch/help" || Fail "zantel-cli --help does not start with its usage"
 [[ $(printf '10.0.0.0/8\n10.1.0.0/16\n' | zantel-cli optimizar) == "10.0.0.0 - 10.255.255.255" ]] ||

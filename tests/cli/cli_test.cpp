@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // End-to-end tests of zantel-cli: the real binary, run on files and on standard input.
 #include "cli_runner.h"
+#include "zantel_version.h"
 
 #include <algorithm>
 #include <chrono>
@@ -590,7 +591,12 @@ TEST_F(CliTest, HelpAndVersion) {
     EXPECT_EQ(Run("inverter -h missing.txt").Out, Help.Out);
 
     const TRun Version = Run("--version");
-    EXPECT_EQ(Version.Out, "1.0.0.0\n");
+    // As GNU tools print it: the program, the project and the version, then the licence.
+    EXPECT_EQ(Version.Out.substr(0, Version.Out.find('\n') + 1),
+              "zantel-cli (zantel) " ZANTEL_VERSION "\n");
+    EXPECT_NE(Version.Out.find("\nCopyright (C) 2026 The zantel authors.\nLicença MIT "),
+              std::string::npos)
+        << Version.Out;
     EXPECT_EQ(Version.Status, 0);
 }
 
