@@ -162,7 +162,8 @@ TEST_F(CliTest, LineEndingsAndByteOrderMark) {
         {"CR alone after good lines, standard input", "optimizar",
          "10.0.0.1\n10.0.0.2\r10.0.0.3\r\nmau\r\n10.0.0.4\r5\n", "10.0.0.1 - 10.0.0.1\n",
          "Erro na linha 2\nErro na linha 3\nErro na linha 4\n"
-         "zantel-cli: entrada padrão: a linha 2" + Hint,
+         "zantel-cli: entrada padrão: a linha 2" +
+             Hint,
          1},
         {"CR before blanks only is a line end's", "optimizar", "10.0.0.1 \r \n",
          "10.0.0.1 - 10.0.0.1\n", "", 0},
