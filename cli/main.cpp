@@ -10,6 +10,7 @@
 #include "cli_output.h"
 #include "range_list_optimiser.h"
 #include "range_list_reader.h"
+#include "zantel_version.h"
 
 #include <charconv>
 #include <csignal>
@@ -306,7 +307,8 @@ TInputSummary ReadInput(const std::string& FileName, TFamilies Families, TLineRe
 TExitStatus Run(const TCliOptions& Options, TOutputBuffer& Errors) {
     if (Options.Command == TCommand::Help || Options.Command == TCommand::Version) {
         TOutputBuffer Out(StandardDescriptor(STDOUT_FILENO), OutputBufferSize);
-        Out.Append(Options.Command == TCommand::Help ? HelpText() : ZANTEL_VERSION "\n");
+        Out.Append(Options.Command == TCommand::Help ? HelpText()
+                                                     : ZANTEL_VERSION_TEXT("zantel-cli"));
         if (!Out.Flush()) FailStandardOutput(Out.ErrorNumber());
         return TExitStatus::Success;
     }

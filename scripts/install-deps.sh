@@ -4,6 +4,8 @@
 #            and fuzzing
 #   gui      the Qt window, its tests and the screenshots (a window manager for the title bar)
 #   windows  the MinGW-w64 cross builds and Wine to run their tests
+#   windows32 32-bit Wine (wine32:i386, the i386 architecture added to dpkg), to run the 32-bit
+#            build's tests where the kernel runs 32-bit programs
 #   firewall ipset and nftables, which load zantel-cli's output in the tests (as root)
 #   bench    the benchmark peers and tools
 #   package  the Debian package and the Windows zip: icons, checks, manual pages
@@ -15,6 +17,7 @@ declare -A Groups=(
   [base]="cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev python3"
   [gui]="qt6-base-dev qt6-base-private-dev xvfb xauth openbox"
   [windows]="mingw-w64 googletest wine64 xvfb xauth"
+  [windows32]="wine32:i386"
   [firewall]="ipset nftables"
   [bench]="iprange time hyperfine"
   [package]="dpkg-dev lintian desktop-file-utils appstream librsvg2-bin man-db groff-base zip unzip file"
@@ -35,6 +38,10 @@ if ((${#Wanted[@]})); then
   echo "Installing: ${Wanted[*]}"
   Sudo=""
   [[ $(id -u) -eq 0 ]] || Sudo="sudo"
+  # A 32-bit package (wine32:i386) needs its architecture known to dpkg first.
+  if [[ " ${Wanted[*]}" == *":i386"* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $Sudo dpkg --add-architecture i386
+  fi
   $Sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $Sudo apt-get install -y -qq --no-install-recommends "${Wanted[@]}" >/dev/null
 fi

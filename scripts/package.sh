@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds what a user installs, in build/package/:
 #   zantel_VERSION-1_ARCH.deb   the Debian package (release build with Debian's hardening flags)
-#   zantel-VERSION-windows.zip  zantel.exe for 32- and 64-bit Windows, LEIA-ME.txt
+#   zantel-VERSION-windows.zip  zantel.exe for 32- and 64-bit Windows, LEIA-ME.txt, LICENSE.txt
 # With "deb" or "zip" as argument it builds only that one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -41,10 +41,8 @@ if [[ $What == all || $What == zip ]]; then
   # Windows text: CRLF line ends (the source keeps its UTF-8 byte-order mark for Notepad).
   sed -e "s/@PROJECT_VERSION@/$Version/g" -e 's/$/\r/' packaging/windows/LEIA-ME.txt \
     >"$Stage/$Name/LEIA-ME.txt"
-  # The project's licence, when it has one, goes with the program.
-  for Licence in LICENSE LICENSE.txt LICENSE.md COPYING COPYING.txt; do
-    if [[ -f $Licence ]]; then sed 's/$/\r/' "$Licence" >"$Stage/$Name/$Licence"; fi
-  done
+  # The licence goes with the program, as Windows text.
+  sed 's/$/\r/' LICENSE >"$Stage/$Name/LICENSE.txt"
   mkdir -p "$Out"
   rm -f "$Out/$Name.zip"
   (cd "$Stage" && zip -q -X -r -9 "$OLDPWD/$Out/$Name.zip" "$Name")

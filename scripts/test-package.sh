@@ -43,7 +43,11 @@ dpkg-query -L zantel >"$Scratch/files"
 echo "== the installed programs"
 [[ $(command -v zantel-cli) == /usr/bin/zantel-cli ]] || Fail "zantel-cli is not /usr/bin/zantel-cli on PATH"
 [[ $(command -v zantel) == /usr/bin/zantel ]] || Fail "zantel is not /usr/bin/zantel on PATH"
-[[ $(zantel-cli --version) == *"$UpstreamVersion"* ]] || Fail "zantel-cli --version does not say $UpstreamVersion"
+for Program in zantel zantel-cli; do
+  [[ $($Program --version | head -1) == "$Program (zantel) $UpstreamVersion" ]] ||
+    Fail "$Program --version does not say $UpstreamVersion"
+  $Program --version | grep -q "^Licença MIT" || Fail "$Program --version does not name the licence"
+done
 zantel-cli --help >"$Scratch/help" || Fail "zantel-cli --help failed"
 grep -q "^Utilização: zantel-cli" "$Scratch/help" || Fail "zantel-cli --help does not start with its usage"
 [[ $(printf '10.0.0.0/8\n10.1.0.0/16\n' | zantel-cli optimizar) == "10.0.0.0 - 10.255.255.255" ]] ||
@@ -69,6 +73,14 @@ done
 bash tests/packaging/check_cli_docs.sh /usr/bin/zantel-cli /usr/share/man/man1/zantel-cli.1.gz \
   /usr/share/bash-completion/completions/zantel-cli
 
+echo "== licence"
+Copyright=/usr/share/doc/zantel/copyright
+head -1 "$Copyright" | grep -q "^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ||
+  Fail "$Copyright is not in the machine-readable format"
+grep -q "^License: Expat$" "$Copyright" || Fail "$Copyright does not give the MIT (Expat) licence"
+grep -q "<project_license>MIT</project_license>" /usr/share/metainfo/io.github.zantel.zantel.metainfo.xml ||
+  Fail "the AppStream record does not give the MIT licence"
+
 echo "== remove"
 $Sudo dpkg -P zantel >/dev/null
 Installed=""
@@ -86,10 +98,8 @@ done <"$Scratch/files"
 echo "== Windows zip $Zip"
 Name=$(basename "$Zip" .zip)
 unzip -q "$Zip" -d "$Scratch/zip"
-Expected=("$Name/32-bits/zantel.exe" "$Name/64-bits/zantel.exe" "$Name/LEIA-ME.txt")
-for Licence in LICENSE LICENSE.txt LICENSE.md COPYING COPYING.txt; do
-  if [[ -f $Licence ]]; then Expected+=("$Name/$Licence"); fi
-done
+Expected=("$Name/32-bits/zantel.exe" "$Name/64-bits/zantel.exe" "$Name/LEIA-ME.txt"
+  "$Name/LICENSE.txt")
 [[ $(cd "$Scratch/zip" && find . -type f | sed 's|^\./||' | sort) == "$(printf '%s\n' "${Expected[@]}" | sort)" ]] ||
   Fail "the zip holds $(cd "$Scratch/zip" && find . -type f | tr '\n' ' ')"
 i686-w64-mingw32-objdump -f "$Scratch/zip/$Name/32-bits/zantel.exe" | grep -q "file format pei-i386" ||
@@ -102,4 +112,6 @@ ReadMe=$Scratch/zip/$Name/LEIA-ME.txt
 ! grep -q "@" "$ReadMe" || Fail "LEIA-ME.txt has a field left unfilled"
 grep -q "zantel $UpstreamVersion" "$ReadMe" || Fail "LEIA-ME.txt does not name version $UpstreamVersion"
 iconv -f UTF-8 -t UTF-8 "$ReadMe" >/dev/null || Fail "LEIA-ME.txt is not UTF-8"
+[[ $(tr -d '\r' <"$Scratch/zip/$Name/LICENSE.txt") == "$(cat LICENSE)" ]] ||
+  Fail "LICENSE.txt is not the project's LICENSE"
 echo "packages pass"

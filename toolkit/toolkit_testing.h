@@ -6,6 +6,7 @@
 
 #include "toolkit.h"
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,18 @@ void TypeText(std::string_view Text);
 // A left mouse click at the centre of the control. As a window manager does, the click first
 // makes the control's window the active one, also while a modal box keeps it from input.
 void Click(TControl& Control);
+
+// Clicks three times in quick succession on the first character of line Line (0-based) of Memo,
+// scrolled into view first: what a person does to select a line.
+void TripleClickLine(TMemo& Memo, std::size_t Line);
+
+// The text selected in Memo, line breaks as "\n".
+std::string SelectedText(const TMemo& Memo);
+
+// The clipboard's text, line breaks as "\n", and whether the clipboard offers the text as
+// plain text alone (no rich formats, HTML, Markdown or the like, built from it).
+std::string ClipboardText();
+bool ClipboardHoldsPlainTextOnly();
 
 // Where the form's frame (title bar and border included) and the desktop's work area are, in
 // screen pixels.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // End-to-end tests of zantel-cli: the real binary, run on files and on standard input.
 #include "cli_runner.h"
+#include "zantel_version.h"
 
 #include <algorithm>
 #include <chrono>
@@ -161,7 +162,8 @@ TEST_F(CliTest, LineEndingsAndByteOrderMark) {
         {"CR alone after good lines, standard input", "optimizar",
          "10.0.0.1\n10.0.0.2\r10.0.0.3\r\nmau\r\n10.0.0.4\r5\n", "10.0.0.1 - 10.0.0.1\n",
          "Erro na linha 2\nErro na linha 3\nErro na linha 4\n"
-         "zantel-cli: entrada padrão: a linha 2" + Hint,
+         "zantel-cli: entrada padrão: a linha 2" +
+             Hint,
          1},
         {"CR before blanks only is a line end's", "optimizar", "10.0.0.1 \r \n",
          "10.0.0.1 - 10.0.0.1\n", "", 0},
@@ -590,7 +592,12 @@ TEST_F(CliTest, HelpAndVersion) {
     EXPECT_EQ(Run("inverter -h missing.txt").Out, Help.Out);
 
     const TRun Version = Run("--version");
-    EXPECT_EQ(Version.Out, "1.0.0.0\n");
+    // As GNU tools print it: the program, the project and the version, then the licence.
+    EXPECT_EQ(Version.Out.substr(0, Version.Out.find('\n') + 1),
+              "zantel-cli (zantel) " ZANTEL_VERSION "\n");
+    EXPECT_NE(Version.Out.find("\nCopyright (C) 2026 The zantel authors.\nLicença MIT "),
+              std::string::npos)
+        << Version.Out;
     EXPECT_EQ(Version.Status, 0);
 }
 

@@ -196,17 +196,19 @@ TEST_F(Explain, NotesTheLenientReadings) {
     fs::create_directories(Dir / Folder);
     for (const std::string& Name : {std::string("a.txt"), Folder + "/a.txt"}) {
         File(Name, "8.8.4.4.evil\n8.8.8.8/-0\n");
-        EXPECT_NE(Run("explicar --formato csv " + Name)
-                      .Out.find(",0.0.0.0,255.255.255.255,bits_de_host reservada prefixo_invulgar\n"),
-                  std::string::npos)
+        EXPECT_NE(
+            Run("explicar --formato csv " + Name)
+                .Out.find(",0.0.0.0,255.255.255.255,bits_de_host reservada prefixo_invulgar\n"),
+            std::string::npos)
             << Name.size();
-        EXPECT_NE(Run("explicar --formato json " + Name)
-                      .Out.find("\"notes\": [\"bits_de_host\", \"reservada\", \"prefixo_invulgar\"]}"),
-                  std::string::npos)
+        EXPECT_NE(
+            Run("explicar --formato json " + Name)
+                .Out.find("\"notes\": [\"bits_de_host\", \"reservada\", \"prefixo_invulgar\"]}"),
+            std::string::npos)
             << Name.size();
-        EXPECT_NE(Run("explicar --formato json " + Name)
-                      .Out.find("\"notes\": [\"texto_ignorado\"]}"),
-                  std::string::npos)
+        EXPECT_NE(
+            Run("explicar --formato json " + Name).Out.find("\"notes\": [\"texto_ignorado\"]}"),
+            std::string::npos)
             << Name.size();
     }
 }

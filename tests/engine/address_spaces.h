@@ -54,9 +54,9 @@ template <class TAddr> struct TWindow {
     // The optimised list of the set bits.
     std::vector<TBasicRange<TAddr>> Ranges(const std::vector<bool>& Bits) const {
         std::vector<TBasicRange<TAddr>> List;
-        for (std::uint64_t I = 0; I < Bits.size(); ++I) {
+        for (std::size_t I = 0; I < Bits.size(); ++I) {
             if (!Bits[I]) continue;
-            std::uint64_t J = I;
+            std::size_t J = I;
             while (J + 1 < Bits.size() && Bits[J + 1])
                 ++J;
             List.push_back({Address(I), Address(J)});

@@ -3,6 +3,7 @@
 #include "address_text.h"
 #include "range_list_cidr.h"
 #include "range_list_count.h"
+#include "wide_integer.h"
 
 #include <gtest/gtest.h>
 
@@ -25,19 +26,19 @@ template <class TAddr> std::vector<TBasicPrefixBlock<TAddr>> Blocks(TBasicRange<
 
 // The reference: the largest blocks of the binary tree over the space that lie inside the range,
 // found by descending the tree from the whole space, in 128-bit arithmetic for both widths.
-__extension__ typedef unsigned __int128 TWide;
+using testing_support::TWide;
 
 TWide Wide(TAddress A) {
     return A;
 }
 TWide Wide(TAddress6 A) {
-    return TWide{A.High} << 64 | A.Low;
+    return {A.High, A.Low};
 }
 template <class TAddr> TAddr Narrow(TWide A) {
     if constexpr (std::is_same_v<TAddr, TAddress>)
-        return static_cast<TAddress>(A);
+        return static_cast<TAddress>(A.Low);
     else
-        return {static_cast<std::uint64_t>(A >> 64), static_cast<std::uint64_t>(A)};
+        return {A.High, A.Low};
 }
 
 template <class TAddr>

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "address_spaces.h"
 #include "range_list_count.h"
+#include "wide_integer.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,7 @@ TEST(CountAddresses, TheEndsOfEachSpace) {
 }
 
 TEST(CountAddresses, RandomIPv6ListsMatchWideArithmetic) {
-    __extension__ typedef unsigned __int128 TWide;
+    using testing_support::TWide;
     std::mt19937_64 Random(128);
     for (int Round = 0; Round < 200; ++Round) {
         TRangeList6 List;
@@ -65,13 +66,9 @@ TEST(CountAddresses, RandomIPv6ListsMatchWideArithmetic) {
             TAddress6 First{Random() >> 8, Random()}, Last{First.High + (Random() >> 16), Random()};
             if (Last < First) std::swap(First, Last);
             List.push_back({First, Last});
-            Expected +=
-                ((TWide{Last.High} << 64 | Last.Low) - (TWide{First.High} << 64 | First.Low)) + 1;
+            Expected += (TWide{Last.High, Last.Low} - TWide{First.High, First.Low}) + 1;
         }
-        std::string Text;
-        for (TWide V = Expected; V != 0 || Text.empty(); V /= 10)
-            Text.insert(Text.begin(), static_cast<char>('0' + static_cast<int>(V % 10)));
-        EXPECT_EQ(CountAddresses(List).ToString(), Text);
+        EXPECT_EQ(CountAddresses(List).ToString(), Expected.ToDecimal());
     }
 }
 

@@ -335,6 +335,25 @@ TEST_F(WindowTest, TabWalksTheControlsInTabOrderWithoutTyping) {
     EXPECT_EQ(Form->Memo2.Text(), "");
 }
 
+// Tab into a box selects none of its text, as in the original memo: the next key typed goes in
+// beside the text, and no text is lost to it.
+TEST_F(WindowTest, TabIntoABoxKeepsItsTextUnselected) {
+    Form->Memo2.SetText("10.0.0.0 - 10.0.0.9");
+    const std::string Input = Form->Memo1.Text(), Output = Form->Memo2.Text();
+    zt::PressKey('\t'); // Button2
+    zt::PressKey('\t'); // Memo2
+    ASSERT_EQ(zt::FocusedControl(*Form), &Form->Memo2);
+    zt::TypeText("x");
+    EXPECT_EQ(Form->Memo2.Text().size(), Output.size() + 1);
+    EXPECT_NE(Form->Memo2.Text().find("10.0.0.0 - 10.0.0.9"), std::string::npos);
+    zt::PressKey('\t'); // Button1
+    zt::PressKey('\t'); // Memo1
+    ASSERT_EQ(zt::FocusedControl(*Form), &Form->Memo1);
+    zt::TypeText("y");
+    EXPECT_EQ(Form->Memo1.Text().size(), Input.size() + 1);
+    EXPECT_NE(Form->Memo1.Text().find("127.0.0.5"), std::string::npos);
+}
+
 TEST_F(WindowTest, EnterStartsANewLineInBothBoxes) {
     for (TMemo* Memo : {&Form->Memo1, &Form->Memo2}) {
         Memo->Clear();
@@ -507,6 +526,73 @@ TEST_F(WindowTest, LongPastesReplaceTheSelectionAndUndoGivesItBack) {
     EXPECT_EQ(Form->Memo2.Text(), "kept\n" + List);
     ASSERT_EQ(Form->Memo2.LineCount(), 9001u);
     EXPECT_EQ(Form->Memo2.Line(9000), "10.1.35.39");
+}
+
+// A list of Count lines "10.N.M.K".
+std::string NumberedList(int Count) {
+    std::string List;
+    for (int Index = 0; Index < Count; ++Index)
+        List += "10." + std::to_string(Index / 65536) + "." + std::to_string(Index / 256 % 256) +
+                "." + std::to_string(Index % 256) + "\n";
+    return List;
+}
+
+// A triple-click in a long list selects the line clicked and nothing of any other line, however
+// the box keeps a long text; Delete then takes that one line.
+TEST_F(WindowTest, ATripleClickSelectsOneLineOfALongList) {
+    const std::string List = NumberedList(10000);
+    Form->Memo1.SetText(List);
+    for (const std::size_t Line :
+         {std::size_t{0}, std::size_t{300}, std::size_t{5000}, std::size_t{9999}}) {
+        const std::string Expected = Form->Memo1.Line(Line);
+        zt::TripleClickLine(Form->Memo1, Line);
+        std::string Selected = zt::SelectedText(Form->Memo1);
+        if (!Selected.empty() && Selected.back() == '\n') Selected.pop_back();
+        EXPECT_EQ(Selected.find('\n'), std::string::npos) << "line " << Line;
+        EXPECT_NE(Expected.find(Selected), std::string::npos)
+            << "line " << Line << ": " << Selected.substr(0, 100);
+    }
+    zt::TripleClickLine(Form->Memo1, 5000);
+    const std::string Selected = zt::SelectedText(Form->Memo1);
+    zt::PressKey('\x2e'); // "." typed over the selection
+    EXPECT_EQ(Form->Memo1.Text().size(), List.size() - Selected.size() + 1);
+}
+
+// A copy of a long list offers its text as plain text alone, exactly as the box holds it.
+TEST_F(WindowTest, ACopyOfALongListIsItsPlainText) {
+    const std::string List = NumberedList(100000);
+    Form->Memo1.SetText(List);
+    zt::Click(Form->Memo1);
+    zt::PressCtrlKey('a');
+    zt::PressCtrlKey('c');
+    EXPECT_EQ(zt::ClipboardText(), List);
+    EXPECT_TRUE(zt::ClipboardHoldsPlainTextOnly());
+}
+
+// Over a long text, undo takes back the last paste, and the history holds no more than it: a
+// second undo does not bring back the text before the paste before.
+TEST_F(WindowTest, UndoOverALongTextTakesBackTheLastPasteAlone) {
+    const std::string Before = NumberedList(100000), Pasted = NumberedList(99999);
+    Form->Memo2.SetText(Pasted);
+    zt::Click(Form->Memo2);
+    zt::PressCtrlKey('a');
+    zt::PressCtrlKey('c');
+    Form->Memo1.SetText(Before);
+    zt::Click(Form->Memo1);
+    zt::PressCtrlKey('a');
+    zt::PressCtrlKey('v');
+    EXPECT_EQ(Form->Memo1.Text(), Pasted);
+    zt::PressCtrlKey('z');
+    EXPECT_EQ(Form->Memo1.Text(), Before);
+    zt::PressCtrlKey('a');
+    zt::PressCtrlKey('v');
+    zt::PressCtrlKey('a');
+    zt::PressCtrlKey('v'); // two pastes over a long text
+    EXPECT_EQ(Form->Memo1.Text(), Pasted);
+    zt::PressCtrlKey('z');
+    EXPECT_EQ(Form->Memo1.Text(), Pasted);
+    zt::PressCtrlKey('z');
+    EXPECT_EQ(Form->Memo1.Text(), Pasted);
 }
 
 TEST_F(WindowTest, AddedLinesEachEndInALineBreak) {

@@ -16,8 +16,12 @@
 // against 1 ms.
 #include "qt_impl.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
@@ -50,6 +54,8 @@ namespace {
 
 constexpr qsizetype BlockLines = 256;
 constexpr qsizetype ShortTextLines = 4096; // up to this many lines, one block per line
+// A text of more characters than this keeps one paste in its undo history (about 64k lines).
+constexpr int LongTextCharacters = 1 << 20;
 
 bool IsLineBreak(QChar Char) {
     return Char == QChar::ParagraphSeparator || Char == QChar::LineSeparator;
@@ -603,11 +609,64 @@ protected:
             QPlainTextEdit::insertFromMimeData(Source);
             return;
         }
+        // Over a long text, the undo history keeps the last paste alone: each paste over a 1M-line
+        // list added about 36 MB of history that was never given back. Undo still takes the
+        // paste back.
+        if (document()->characterCount() > LongTextCharacters) document()->clearUndoRedoStacks();
         QTextCursor Cursor = textCursor();
         InsertEditText(Cursor, detail::ToStdString(Source->text()));
         setTextCursor(Cursor);
         ensureCursorVisible();
     }
+
+    // The boxes hold plain text: a copy offers it alone. Qt's own copy also builds HTML,
+    // Markdown and ODF from the selection, 7.2 s and 536 MB at the peak for a 1M-line list.
+    QMimeData* createMimeDataFromSelection() const override {
+        QString Text = textCursor().selectedText();
+        Text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+        Text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+        auto* Data = new QMimeData;
+        Data->setText(Text);
+        return Data;
+    }
+
+    // A triple-click selects the line clicked, with its line break, as it does in a short text
+    // kept a block per line: Qt's own selects the block, 256 lines of a long text.
+    void mouseDoubleClickEvent(QMouseEvent* Event) override {
+        QPlainTextEdit::mouseDoubleClickEvent(Event);
+        DoubleClicked.start();
+        DoubleClickedAt = Event->position().toPoint();
+    }
+    void mousePressEvent(QMouseEvent* Event) override {
+        const QPoint At = Event->position().toPoint();
+        const bool Triple =
+            Event->button() == Qt::LeftButton && DoubleClicked.isValid() &&
+            DoubleClicked.elapsed() < QApplication::doubleClickInterval() &&
+            (At - DoubleClickedAt).manhattanLength() < QApplication::startDragDistance();
+        // Where the click lands, and the view, before Qt's own selection of the block moves it.
+        const QTextCursor Clicked = cursorForPosition(At);
+        const int Scrolled = verticalScrollBar()->value();
+        QPlainTextEdit::mousePressEvent(Event);
+        if (!Triple) return;
+        DoubleClicked.invalidate();
+        const QTextBlock Block = Clicked.block();
+        const QString Text = Block.text();
+        if (!Text.contains(QChar::LineSeparator)) return; // a block of one line: Qt's own
+        const qsizetype Offset = Clicked.positionInBlock();
+        const qsizetype Start =
+            Offset == 0 ? 0 : Text.lastIndexOf(QChar::LineSeparator, Offset - 1) + 1;
+        qsizetype End = Text.indexOf(QChar::LineSeparator, Offset);
+        End = End < 0 ? Text.size() + (Block.next().isValid() ? 1 : 0) : End + 1;
+        QTextCursor Line(document());
+        Line.setPosition(Block.position() + static_cast<int>(Start));
+        Line.setPosition(Block.position() + static_cast<int>(End), QTextCursor::KeepAnchor);
+        setTextCursor(Line);
+        verticalScrollBar()->setValue(Scrolled); // the line clicked stays where it was
+    }
+
+private:
+    QElapsedTimer DoubleClicked;
+    QPoint DoubleClickedAt;
 };
 
 struct TMemoImpl final : TControl::TImpl {

@@ -7,11 +7,15 @@
 #include "qt_impl.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QTest>
+#include <QTextCursor>
 #include <QTimer>
 #include <QWindow>
 
@@ -142,6 +146,48 @@ void PressCtrlKey(char Key) {
 void Click(TControl& Control) {
     if (QWidget* Widget = WidgetOf(Control)) ClickWidget(*Widget, true);
     ProcessEvents();
+}
+
+void TripleClickLine(TMemo& Memo, std::size_t Line) {
+    auto* Edit = qobject_cast<QPlainTextEdit*>(WidgetOf(Memo));
+    if (!Edit) return;
+    // The line's first character: Memo's own count of lines, whatever its blocks hold.
+    const std::string Before = Memo.Text();
+    std::size_t Offset = 0;
+    for (std::size_t Index = 0; Index < Line; ++Index)
+        Offset = Before.find('\n', Offset) + 1;
+    QTextCursor Cursor(Edit->document());
+    Cursor.setPosition(
+        static_cast<int>(QString::fromUtf8(Before.data(), static_cast<qsizetype>(Offset)).size()));
+    Edit->setTextCursor(Cursor);
+    Edit->ensureCursorVisible();
+    ProcessEvents();
+    const QPoint At = Edit->cursorRect(Cursor).center() + QPoint(2, 0);
+    QWidget* Viewport = Edit->viewport();
+    QWindow* Window = Viewport->window()->windowHandle();
+    const QPoint InWindow = Viewport->mapTo(Viewport->window(), At);
+    QTest::mouseClick(Window, Qt::LeftButton, Qt::NoModifier, InWindow);
+    QTest::mouseDClick(Window, Qt::LeftButton, Qt::NoModifier, InWindow);
+    QTest::mouseClick(Window, Qt::LeftButton, Qt::NoModifier, InWindow);
+    ProcessEvents();
+}
+
+std::string SelectedText(const TMemo& Memo) {
+    auto* Edit = qobject_cast<QPlainTextEdit*>(WidgetOf(Memo));
+    if (!Edit) return {};
+    QString Text = Edit->textCursor().selectedText();
+    Text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    Text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    return detail::ToStdString(Text);
+}
+
+std::string ClipboardText() {
+    return detail::ToStdString(QGuiApplication::clipboard()->text());
+}
+
+bool ClipboardHoldsPlainTextOnly() {
+    const QMimeData* Data = QGuiApplication::clipboard()->mimeData();
+    return Data && Data->formats() == QStringList{QStringLiteral("text/plain")};
 }
 
 TRect FrameBounds(const TForm& Form) {

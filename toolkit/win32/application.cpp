@@ -79,6 +79,14 @@ void DispatchOne(MSG& Message) {
     // Tab, Shift+Tab and the access keys work on every form as in a dialog box.
     if (HWND Root = ::GetAncestor(Message.hwnd, GA_ROOT)) {
         if (TForm::TImpl* Form = FormFromHandle(Root)) {
+            // Tab and Shift+Tab move the focus by the form's tab order here: IsDialogMessage
+            // would, on a window that is not a dialog box, also select the whole text of the
+            // box it moves into (reading it all first), and the original memo selects nothing.
+            if (Message.message == WM_KEYDOWN && Message.wParam == VK_TAB &&
+                ::GetKeyState(VK_CONTROL) >= 0 && ::GetKeyState(VK_MENU) >= 0) {
+                ::SendMessageW(Root, WM_NEXTDLGCTL, ::GetKeyState(VK_SHIFT) < 0 ? 1 : 0, 0);
+                return;
+            }
             if (Message.message == WM_SYSCHAR &&
                 Form->ClickAccessKey(static_cast<wchar_t>(Message.wParam)))
                 return;

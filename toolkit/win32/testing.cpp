@@ -222,6 +222,87 @@ void Click(TControl& Control) {
     ProcessEvents();
 }
 
+namespace {
+
+// Text as the EDIT control holds it ("\r\n" line breaks) and back.
+std::wstring WithCrLf(std::string_view Text) {
+    std::wstring Wide;
+    for (const wchar_t Unit : detail::Utf8ToWide(Text)) {
+        if (Unit == L'\n') Wide += L'\r';
+        Wide += Unit;
+    }
+    return Wide;
+}
+
+std::string WithoutCr(std::wstring_view Wide) {
+    std::wstring Plain;
+    Plain.reserve(Wide.size());
+    for (std::size_t Index = 0; Index < Wide.size(); ++Index)
+        if (!(Wide[Index] == L'\r' && Index + 1 < Wide.size() && Wide[Index + 1] == L'\n'))
+            Plain += Wide[Index];
+    return detail::WideToUtf8(Plain);
+}
+
+} // namespace
+
+void TripleClickLine(TMemo& Memo, std::size_t Line) {
+    HWND Edit = Memo.Impl().Handle;
+    const std::string Text = Memo.Text();
+    std::size_t Offset = 0;
+    for (std::size_t Index = 0; Index < Line; ++Index)
+        Offset = Text.find('\n', Offset) + 1;
+    const auto Character =
+        static_cast<WPARAM>(WithCrLf(std::string_view(Text).substr(0, Offset)).size());
+    ::SendMessageW(Edit, EM_SETSEL, Character, static_cast<LPARAM>(Character));
+    ::SendMessageW(Edit, EM_SCROLLCARET, 0, 0);
+    ProcessEvents();
+    const auto Point = static_cast<DWORD>(::SendMessageW(Edit, EM_POSFROMCHAR, Character, 0));
+    const LPARAM At = MAKELPARAM(LOWORD(Point) + 2, HIWORD(Point) + 2);
+    for (const UINT Down : {UINT{WM_LBUTTONDOWN}, UINT{WM_LBUTTONDBLCLK}, UINT{WM_LBUTTONDOWN}}) {
+        ::PostMessageW(Edit, Down, MK_LBUTTON, At);
+        ::PostMessageW(Edit, WM_LBUTTONUP, 0, At);
+    }
+    ProcessEvents();
+}
+
+std::string SelectedText(const TMemo& Memo) {
+    HWND Edit = Memo.Impl().Handle;
+    DWORD Start = 0, End = 0;
+    ::SendMessageW(Edit, EM_GETSEL, reinterpret_cast<WPARAM>(&Start),
+                   reinterpret_cast<LPARAM>(&End));
+    std::wstring Wide(static_cast<std::size_t>(::GetWindowTextLengthW(Edit)) + 1, L'\0');
+    Wide.resize(static_cast<std::size_t>(
+        ::GetWindowTextW(Edit, Wide.data(), static_cast<int>(Wide.size()))));
+    if (Start > End || End > Wide.size()) return {};
+    return WithoutCr(std::wstring_view(Wide).substr(Start, End - Start));
+}
+
+std::string ClipboardText() {
+    if (!::OpenClipboard(nullptr)) return {};
+    std::string Text;
+    if (HANDLE Data = ::GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* Wide = static_cast<const wchar_t*>(::GlobalLock(Data))) {
+            Text = WithoutCr(Wide);
+            ::GlobalUnlock(Data);
+        }
+    }
+    ::CloseClipboard();
+    return Text;
+}
+
+bool ClipboardHoldsPlainTextOnly() {
+    if (!::OpenClipboard(nullptr)) return false;
+    bool Plain = false;
+    for (UINT Format = ::EnumClipboardFormats(0); Format != 0;
+         Format = ::EnumClipboardFormats(Format)) {
+        Plain = Format == CF_TEXT || Format == CF_OEMTEXT || Format == CF_UNICODETEXT ||
+                Format == CF_LOCALE;
+        if (!Plain) break;
+    }
+    ::CloseClipboard();
+    return Plain;
+}
+
 TRect FrameBounds(const TForm& Form) {
     RECT Frame{};
     ::GetWindowRect(Form.Impl().Window, &Frame);
