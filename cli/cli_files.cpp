@@ -91,7 +91,8 @@ std::string HiddenName(const std::string& Base) {
     static constexpr char Letters[] =
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     static std::mt19937_64 Random{std::random_device{}()};
-    std::string Name = "." + Base.substr(0, MaxNameLength - 8) + ".";
+    std::string Name(1, '.');
+    Name.append(Base, 0, MaxNameLength - 8).push_back('.');
     for (int I = 0; I < 6; ++I)
         Name += Letters[Random() % (sizeof Letters - 1)];
     return Name;
