@@ -6,7 +6,8 @@
 // the program's own process settings (ui/start_up.h), less those named, to measure each:
 // --plain-heap without the heap settings, --keep-memory without memory given back when idle.
 // --runs N times each step N times (3 by default); --clicks-only times the paste, the clicks
-// and the word-wrap switch alone, for slow window systems (Wine) where a run takes minutes.
+// the word-wrap switch, a copy and a paste of the list alone, for slow window systems (Wine)
+// where a run takes minutes.
 // Without a display, run it with QT_QPA_PLATFORM=offscreen.
 #include "Unit1.h"
 #include "commands.h"
@@ -219,6 +220,21 @@ int main(int argc, char** argv) {
                Form1->Memo1.SetWordWrap(true);
                testing::ProcessEvents();
            }));
+    // A copy of the whole list, as a person copies it: Ctrl+A, Ctrl+C in the box.
+    Report("Ctrl+A, Ctrl+C on Memo1", Time(Runs, [] {
+               testing::Click(Form1->Memo1);
+               testing::PressCtrlKey('a');
+               testing::PressCtrlKey('c');
+           }));
+    SettleIdle();
+    std::printf("  idle after the copies: %.0f MiB resident\n", ResidentMiB());
+    // Pastes of the whole list over itself: the undo history each leaves behind.
+    Report("Ctrl+A, Ctrl+V over Memo1", Time(Runs, [] {
+               testing::PressCtrlKey('a');
+               testing::PressCtrlKey('v');
+           }));
+    SettleIdle();
+    std::printf("  idle after the pastes: %.0f MiB resident\n", ResidentMiB());
     if (ClicksOnly) return 0;
     // What each idle moment costs once a command's memory has been given back.
     SettleIdle();

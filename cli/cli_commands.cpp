@@ -10,6 +10,7 @@
 #include "range_list_optimiser.h"
 #include "range_list_subtract.h"
 #include "special_purpose_ranges.h"
+#include "task_pool.h"
 
 #include <utility>
 #include <vector>
@@ -32,8 +33,8 @@ TInput ReadOptimised(const TInputReader& ReadInput, const std::string& FileName)
     Input.Summary = ReadInput(FileName, Input.List4, Input.List6);
     Input.Entries4 = Input.Summary.Entries4;
     Input.Entries6 = Input.Summary.Entries6;
-    OptimizeRangeList(Input.List4, RunOnTwoCores);
-    OptimizeRangeList(Input.List6, RunOnTwoCores);
+    OptimizeRangeList(Input.List4, runtime::RunBoth);
+    OptimizeRangeList(Input.List6, runtime::RunBoth);
     return Input;
 }
 
@@ -80,8 +81,8 @@ TCommandResult RunPooled(const TCliOptions& Options, const std::vector<std::stri
     }
     if (BadLines > 0 && Options.Strict) return {TExitStatus::BadLines, false};
     const TSetNames Sets = SetNamesFor(Options);
-    OptimizeRangeList(List4, RunOnTwoCores, Merged4.value_or(TRunOrder::None));
-    OptimizeRangeList(List6, RunOnTwoCores);
+    OptimizeRangeList(List4, runtime::RunBoth, Merged4.value_or(TRunOrder::None));
+    OptimizeRangeList(List6, runtime::RunBoth);
     // A family without an entry stays empty: its complement is not taken.
     if (Options.Command == TCommand::Invert) {
         InvertRangeList(List4);
@@ -101,8 +102,8 @@ TCommandResult RunSubtract(const TCliOptions& Options, const std::vector<std::st
         BadLines += ReadInput(Files[I], Removed4, Removed6).BadLines;
     if (BadLines > 0 && Options.Strict) return {TExitStatus::BadLines, false};
     const TSetNames Sets = SetNamesFor(Options);
-    OptimizeRangeList(Removed4, RunOnTwoCores);
-    OptimizeRangeList(Removed6, RunOnTwoCores);
+    OptimizeRangeList(Removed4, runtime::RunBoth);
+    OptimizeRangeList(Removed6, runtime::RunBoth);
     SubtractRangeList(Base.List4, Removed4);
     SubtractRangeList(Base.List6, Removed6);
     return Finish(Options, Base.List4, Base.List6, Sets, BadLines, Out);
@@ -187,8 +188,8 @@ TCommandResult RunCount(const TCliOptions& Options, const std::vector<std::strin
     }
     if (Total.BadLines > 0 && Options.Strict) return {TExitStatus::BadLines, false};
     if (Files.size() > 1) {
-        OptimizeRangeList(Union4, RunOnTwoCores);
-        OptimizeRangeList(Union6, RunOnTwoCores);
+        OptimizeRangeList(Union4, runtime::RunBoth);
+        OptimizeRangeList(Union6, runtime::RunBoth);
         Rows4.push_back(CountRow("", Total, TotalEntries4, Union4));
         Rows6.push_back(CountRow("", Total, TotalEntries6, Union6));
     } else {

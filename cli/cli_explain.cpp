@@ -10,6 +10,7 @@
 #include "range_list_cover.h"
 #include "range_list_reader.h"
 #include "special_purpose_ranges.h"
+#include "task_pool.h"
 
 #include <algorithm>
 #include <atomic>
@@ -1033,7 +1034,7 @@ void WriteCleaned(int Fd, const std::vector<TRecord>& Changes, bool Remove, TOut
 void FindCovers(TExplained& Lines) {
     std::thread Six;
     std::exception_ptr SixFailure;
-    if (!Lines.V4.Entries.empty() && !Lines.V6.Entries.empty() && HasTwoCores()) {
+    if (!Lines.V4.Entries.empty() && !Lines.V6.Entries.empty() && runtime::ThreadCount() >= 2) {
         try {
             Six = std::thread([&] {
                 try {

@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "cli_input.h"
 
+#include "task_pool.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <exception>
 #include <limits>
 #include <new>
-#include <sched.h>
 #include <sys/mman.h>
 #include <type_traits>
 
@@ -145,44 +146,8 @@ std::ptrdiff_t TPreadSource::operator()(char* Data, std::size_t Room) noexcept {
     }
 }
 
-bool HasTwoCores() noexcept {
-#ifdef __linux__
-    cpu_set_t Cpus;
-    return ::sched_getaffinity(0, sizeof Cpus, &Cpus) == 0 && CPU_COUNT(&Cpus) >= 2;
-#else
-    return std::thread::hardware_concurrency() >= 2;
-#endif
-}
-
-void RunOnTwoCores(const std::function<void()>& First, const std::function<void()>& Second) {
-    std::optional<std::thread> Thread;
-    std::exception_ptr SecondFailure;
-    if (HasTwoCores()) {
-        try {
-            Thread.emplace([&] {
-                try {
-                    Second();
-                } catch (...) {
-                    SecondFailure = std::current_exception();
-                }
-            });
-        } catch (const std::system_error&) {
-            // No thread to be had: both run here.
-        }
-    }
-    try {
-        First();
-    } catch (...) {
-        if (Thread) Thread->join();
-        throw;
-    }
-    if (!Thread) return Second();
-    Thread->join();
-    if (SecondFailure) std::rethrow_exception(SecondFailure);
-}
-
 std::uint64_t SecondHalfOffset(int Fd, std::uint64_t Start, std::uint64_t Size, bool* MayHold6) {
-    if (Size - Start < SplitFileSize || !HasTwoCores()) return 0;
+    if (Size - Start < SplitFileSize || runtime::ThreadCount() < 2) return 0;
     char Probe[4096];
     const std::uint64_t From = Start + (Size - Start) / 2;
     const ssize_t Count = ::pread(Fd, Probe, sizeof Probe, static_cast<off_t>(From));

@@ -503,15 +503,7 @@ void TSecondHalf::MoveBadLines(std::uint64_t FirstLine, TOnBadLine&& OnBadLine) 
     }
 }
 
-// True when the process may run on two cores or more.
-bool HasTwoCores() noexcept;
-
-// Runs First here and Second on a thread of its own when the process has two cores (else, or
-// when no thread is to be had, one after the other here), and returns once both have run; what
-// either throws is thrown on, once both are done. The engine's TRunBoth.
-void RunOnTwoCores(const std::function<void()>& First, const std::function<void()>& Second);
-
-// Files from this size on are read by two threads when a second core is free to the process.
+// Files from this size on are read by two threads when the run has two (runtime::ThreadCount).
 inline constexpr std::uint64_t SplitFileSize = std::uint64_t{4} << 20;
 // The second half's read block: smaller than the first's, as it adds to the peak memory.
 inline constexpr std::size_t SecondHalfBlockSize = std::size_t{1} << 16;

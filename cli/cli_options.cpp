@@ -146,6 +146,17 @@ bool IsValidSetName(const std::string& Name) noexcept {
     });
 }
 
+unsigned ParseThreadCount(const std::string& Text, const std::string& Source) {
+    unsigned Count = 0;
+    const bool Digits =
+        !Text.empty() && Text.size() <= 4 &&
+        std::all_of(Text.begin(), Text.end(), [](char C) { return C >= '0' && C <= '9'; });
+    if (Digits) Count = static_cast<unsigned>(std::stoul(Text));
+    if (Count < 1 || Count > MaxThreads)
+        ThrowUsageError(Source + " precisa de um número de 1 a " + std::to_string(MaxThreads));
+    return Count;
+}
+
 bool IsNftKeyword(const std::string& Name) noexcept {
     return std::binary_search(std::begin(NftKeywords), std::end(NftKeywords), Name);
 }
@@ -223,6 +234,8 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& Arguments) {
                 Options.Families = Asked;
             } else if (ValueOf("--formato", "--format", Value))
                 SetFormat(ParseFormat(Value));
+            else if (ValueOf("--threads", "--threads", Value))
+                Options.Threads = ParseThreadCount(Value, "--threads");
             else if (ValueOf("--nome", "--name", Value)) {
                 // The name is not repeated in the message: it may hold anything.
                 if (!IsValidSetName(Value))
@@ -331,6 +344,9 @@ const char* HelpText() noexcept {
            "                um resultado sem nenhum endereço é uma falha, com estado próprio\n"
            "                (sinónimo: --error-if-empty)\n"
            "  --strict      se alguma linha tiver erro, não escreve nenhum resultado\n"
+           "  --threads N   trabalha com N threads (de 1 a 1024; também a variável de\n"
+           "                ambiente ZANTEL_THREADS); por omissão, tantas quantos os CPUs\n"
+           "                que o processo pode usar. O resultado é o mesmo com qualquer N\n"
            "  -o, --saida SAÍDA\n"
            "                escreve o resultado em SAÍDA: primeiro num ficheiro temporário ao\n"
            "                lado, gravado no disco, que só substitui SAÍDA quando completo; com\n"

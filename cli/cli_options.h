@@ -49,6 +49,7 @@ struct TCliOptions {
     std::string OutputFile;         // -o/--saida: replaced whole when done; empty or "-": stdout
     bool Clean = false;             // --limpar: explicar writes the list again, cleaned
     bool Remove = false;            // --remover: --limpar drops the lines instead of commenting
+    unsigned Threads = 0;           // --threads N: the run's threads; 0 for ZANTEL_THREADS or all
 };
 
 // Reads the arguments after the program name. Options may come before or after the command;
@@ -68,6 +69,11 @@ bool IsValidSetName(const std::string& Name) noexcept;
 // nft 1.0.6's parser that it refuses as a set's name; a name with more after them ("set-v6",
 // "sets") is a plain name to nft.
 bool IsNftKeyword(const std::string& Name) noexcept;
+
+// The number of threads Text asks for, a decimal number from 1 to MaxThreads; throws
+// ECliFailure (usage) naming Source (the option or the environment variable) otherwise.
+inline constexpr unsigned MaxThreads = 1024;
+unsigned ParseThreadCount(const std::string& Text, const std::string& Source);
 
 // The suffix of the IPv6 set's name when a result may hold both families: NAME for IPv4 and
 // NAME-v6 for IPv6, so that a reader of the firewall tells them apart. With -6 the one set is

@@ -2,6 +2,7 @@
 #include "cli_parts.h"
 
 #include "cli_input.h"
+#include "task_pool.h"
 
 #include <algorithm>
 #include <atomic>
@@ -108,7 +109,7 @@ TClock::duration PartTime(TClock::time_point Start) {
 } // namespace
 
 void WriteParts(std::size_t Parts, TPartWriter& Writer, TPartBuffers Buffers, TOutputBuffer& Out) {
-    if (Parts < 2 || !HasTwoCores()) return WriteAllHere(Parts, Writer, Out);
+    if (Parts < 2 || runtime::ThreadCount() < 2) return WriteAllHere(Parts, Writer, Out);
     TShared Shared;
     Shared.States.assign(Parts, TState::Free);
     Shared.Holder.assign(Parts, 0);

@@ -10,6 +10,7 @@
 #include "cli_output.h"
 #include "range_list_optimiser.h"
 #include "range_list_reader.h"
+#include "task_pool.h"
 #include "zantel_version.h"
 
 #include <charconv>
@@ -312,6 +313,11 @@ TExitStatus Run(const TCliOptions& Options, TOutputBuffer& Errors) {
         if (!Out.Flush()) FailStandardOutput(Out.ErrorNumber());
         return TExitStatus::Success;
     }
+    // The run's threads: --threads, else ZANTEL_THREADS, else the CPUs it may use.
+    unsigned Threads = Options.Threads;
+    if (const char* const Asked = std::getenv("ZANTEL_THREADS"); Threads == 0 && Asked && *Asked)
+        Threads = ParseThreadCount(Asked, "ZANTEL_THREADS");
+    runtime::SetThreadCount(Threads);
     // The output file first, so that an unwritable place fails before a long read.
     std::optional<TOutputFile> Target;
     if (!Options.OutputFile.empty() && Options.OutputFile != "-")

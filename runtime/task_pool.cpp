@@ -1,0 +1,223 @@
+// SPDX-License-Identifier: MIT
+#include "task_pool.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+#ifdef __linux__
+#include <sched.h>
+#endif
+
+namespace zantel::runtime {
+
+namespace {
+
+std::atomic<unsigned> Chosen{0};
+
+// A task handed to the pool: run once, by a worker or by the thread that waits for it.
+struct TTask {
+    std::function<void()> Run;
+    std::atomic<bool> Claimed{false};
+    std::exception_ptr Failure;
+    std::mutex Mutex;
+    std::condition_variable Finished;
+    bool Done = false;
+
+    // Runs the task unless another thread has claimed it; true when it ran here.
+    bool RunIfUnclaimed() {
+        if (Claimed.exchange(true)) return false;
+        try {
+            Run();
+        } catch (...) {
+            Failure = std::current_exception();
+        }
+        {
+            const std::lock_guard<std::mutex> Lock(Mutex);
+            Done = true;
+        }
+        Finished.notify_all();
+        return true;
+    }
+
+    // Waits for the task, running it here if no worker has taken it yet, so that a wait never
+    // depends on a free worker (a task may wait for another it made).
+    void Wait() {
+        if (RunIfUnclaimed()) return;
+        std::unique_lock<std::mutex> Lock(Mutex);
+        Finished.wait(Lock, [this] { return Done; });
+    }
+};
+
+// The workers, made once at the first task, ThreadCount() - 1 of them; they live until the
+// process ends.
+class TPool {
+public:
+    static TPool& Instance() {
+        static TPool* const Pool = new TPool(); // never destroyed: workers may outlive main
+        return *Pool;
+    }
+
+    // Queues Task for a worker; false when there is no worker to run it.
+    bool Submit(const std::shared_ptr<TTask>& Task) {
+        std::unique_lock<std::mutex> Lock(Mutex);
+        if (!Started) Start();
+        if (Workers == 0) return false;
+        Queue.push_back(Task);
+        Lock.unlock();
+        Wake.notify_one();
+        return true;
+    }
+
+private:
+    void Start() {
+        Started = true;
+        const unsigned Wanted = ThreadCount() - 1;
+        for (unsigned I = 0; I < Wanted; ++I) {
+            try {
+                std::thread([this] { Work(); }).detach();
+                ++Workers;
+            } catch (const std::system_error&) {
+                break; // fewer threads to be had: the waiting threads run the rest
+            }
+        }
+    }
+
+    void Work() {
+        for (;;) {
+            std::shared_ptr<TTask> Task;
+            {
+                std::unique_lock<std::mutex> Lock(Mutex);
+                Wake.wait(Lock, [this] { return !Queue.empty(); });
+                Task = std::move(Queue.front());
+                Queue.pop_front();
+            }
+            Task->RunIfUnclaimed();
+        }
+    }
+
+    std::mutex Mutex;
+    std::condition_variable Wake;
+    std::deque<std::shared_ptr<TTask>> Queue;
+    unsigned Workers = 0;
+    bool Started = false;
+};
+
+// The CPU quota of the process's cgroup, in whole CPUs rounded up, or 0 for none.
+unsigned CgroupCpus() {
+    const auto Quota = [](long long Limit, long long Period) -> unsigned {
+        if (Limit <= 0 || Period <= 0) return 0;
+        return static_cast<unsigned>((Limit + Period - 1) / Period);
+    };
+    if (std::ifstream Max("/sys/fs/cgroup/cpu.max"); Max) { // cgroup v2: "max 100000" or "L P"
+        std::string Limit;
+        long long Period = 0;
+        if (Max >> Limit >> Period && Limit != "max") {
+            try {
+                return Quota(std::stoll(Limit), Period);
+            } catch (const std::exception&) {
+                return 0;
+            }
+        }
+        return 0;
+    }
+    long long Limit = 0, Period = 0;
+    std::ifstream V1Quota("/sys/fs/cgroup/cpu/cpu.cfs_quota_us");
+    std::ifstream V1Period("/sys/fs/cgroup/cpu/cpu.cfs_period_us");
+    if (V1Quota >> Limit && V1Period >> Period) return Quota(Limit, Period);
+    return 0;
+}
+
+} // namespace
+
+unsigned UsableCpus() noexcept {
+    unsigned Cpus = 0;
+#ifdef __linux__
+    cpu_set_t Set;
+    if (::sched_getaffinity(0, sizeof Set, &Set) == 0)
+        Cpus = static_cast<unsigned>(CPU_COUNT(&Set));
+#endif
+    if (Cpus == 0) Cpus = std::thread::hardware_concurrency();
+    try {
+        if (const unsigned Quota = CgroupCpus(); Quota > 0) Cpus = std::min(Cpus, Quota);
+    } catch (...) {
+        // An unreadable cgroup limits nothing.
+    }
+    return std::max(Cpus, 1u);
+}
+
+void SetThreadCount(unsigned Count) noexcept {
+    Chosen = Count;
+}
+
+unsigned ThreadCount() noexcept {
+    if (const unsigned Count = Chosen) return Count;
+    static const unsigned Default = UsableCpus();
+    return Default;
+}
+
+void RunBoth(const std::function<void()>& First, const std::function<void()>& Second) {
+    std::shared_ptr<TTask> Task;
+    if (ThreadCount() >= 2) {
+        try {
+            Task = std::make_shared<TTask>();
+            Task->Run = Second;
+            if (!TPool::Instance().Submit(Task)) Task.reset();
+        } catch (const std::bad_alloc&) {
+            Task.reset();
+        }
+    }
+    if (!Task) {
+        First();
+        Second();
+        return;
+    }
+    try {
+        First();
+    } catch (...) {
+        Task->Wait();
+        throw;
+    }
+    Task->Wait();
+    if (Task->Failure) std::rethrow_exception(Task->Failure);
+}
+
+void ParallelFor(std::size_t Count, const std::function<void(std::size_t Index)>& Body) {
+    std::atomic<std::size_t> Next{0};
+    std::atomic<bool> Failed{false};
+    std::exception_ptr Failure;
+    std::mutex FailureMutex;
+    const auto Drain = [&] {
+        for (std::size_t Index; !Failed && (Index = Next++) < Count;) {
+            try {
+                Body(Index);
+            } catch (...) {
+                const std::lock_guard<std::mutex> Lock(FailureMutex);
+                if (!Failure) Failure = std::current_exception();
+                Failed = true;
+            }
+        }
+    };
+    const std::size_t Helpers = std::min<std::size_t>(ThreadCount(), Count == 0 ? 1 : Count) - 1;
+    std::vector<std::shared_ptr<TTask>> Tasks;
+    for (std::size_t I = 0; I < Helpers; ++I) {
+        auto Task = std::make_shared<TTask>();
+        Task->Run = Drain;
+        if (!TPool::Instance().Submit(Task)) break;
+        Tasks.push_back(std::move(Task));
+    }
+    Drain();
+    for (const auto& Task : Tasks)
+        Task->Wait();
+    if (Failure) std::rethrow_exception(Failure);
+}
+
+} // namespace zantel::runtime

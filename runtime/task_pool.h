@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: MIT
+// The threads of a run, from one pool made once: how many the run works with, "run both" and
+// "parallel for". A count of one runs everything on the calling thread, in order, so that a
+// test can force either path on any machine.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+namespace zantel::runtime {
+
+// The CPUs this process may really use: those of its affinity mask, no more than its cgroup's
+// CPU quota allows (cgroup v2 cpu.max, or v1 cfs_quota_us), at least 1.
+unsigned UsableCpus() noexcept;
+
+// Sets the number of threads the run works with (0: the default, UsableCpus()). Called at start,
+// before the first task; later calls do not change the threads already made.
+void SetThreadCount(unsigned Count) noexcept;
+
+// The number of threads the run works with, the calling one included: at least 1.
+unsigned ThreadCount() noexcept;
+
+// Runs First here and Second on a thread of the pool when ThreadCount() is 2 or more, and
+// returns once both have run; what either throws is thrown on, once both are done (First's when
+// both throw). With one thread (or none to be had) they run one after the other here, and a
+// failure of First leaves Second unrun. The engine's TRunBoth.
+void RunBoth(const std::function<void()>& First, const std::function<void()>& Second);
+
+// Calls Body(Index) once for each Index in [0, Count), on up to ThreadCount() threads (the
+// calling one among them), in no set order, and returns once all have run; the first failure
+// is thrown on once all have stopped (the other indexes not yet started are left out).
+void ParallelFor(std::size_t Count, const std::function<void(std::size_t Index)>& Body);
+
+} // namespace zantel::runtime
