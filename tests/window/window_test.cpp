@@ -569,32 +569,6 @@ TEST_F(WindowTest, ACopyOfALongListIsItsPlainText) {
     EXPECT_TRUE(zt::ClipboardHoldsPlainTextOnly());
 }
 
-// Over a long text, undo takes back the last paste, and the history holds no more than it: a
-// second undo does not bring back the text before the paste before.
-TEST_F(WindowTest, UndoOverALongTextTakesBackTheLastPasteAlone) {
-    const std::string Before = NumberedList(100000), Pasted = NumberedList(99999);
-    Form->Memo2.SetText(Pasted);
-    zt::Click(Form->Memo2);
-    zt::PressCtrlKey('a');
-    zt::PressCtrlKey('c');
-    Form->Memo1.SetText(Before);
-    zt::Click(Form->Memo1);
-    zt::PressCtrlKey('a');
-    zt::PressCtrlKey('v');
-    EXPECT_EQ(Form->Memo1.Text(), Pasted);
-    zt::PressCtrlKey('z');
-    EXPECT_EQ(Form->Memo1.Text(), Before);
-    zt::PressCtrlKey('a');
-    zt::PressCtrlKey('v');
-    zt::PressCtrlKey('a');
-    zt::PressCtrlKey('v'); // two pastes over a long text
-    EXPECT_EQ(Form->Memo1.Text(), Pasted);
-    zt::PressCtrlKey('z');
-    EXPECT_EQ(Form->Memo1.Text(), Pasted);
-    zt::PressCtrlKey('z');
-    EXPECT_EQ(Form->Memo1.Text(), Pasted);
-}
-
 TEST_F(WindowTest, AddedLinesEachEndInALineBreak) {
     Form->Memo2.Clear();
     Form->Memo2.Add("a");

@@ -54,8 +54,6 @@ namespace {
 
 constexpr qsizetype BlockLines = 256;
 constexpr qsizetype ShortTextLines = 4096; // up to this many lines, one block per line
-// A text of more characters than this keeps one paste in its undo history (about 64k lines).
-constexpr int LongTextCharacters = 1 << 20;
 
 bool IsLineBreak(QChar Char) {
     return Char == QChar::ParagraphSeparator || Char == QChar::LineSeparator;
@@ -609,10 +607,6 @@ protected:
             QPlainTextEdit::insertFromMimeData(Source);
             return;
         }
-        // Over a long text, the undo history keeps the last paste alone: each paste over a 1M-line
-        // list added about 36 MB of history that was never given back. Undo still takes the
-        // paste back.
-        if (document()->characterCount() > LongTextCharacters) document()->clearUndoRedoStacks();
         QTextCursor Cursor = textCursor();
         InsertEditText(Cursor, detail::ToStdString(Source->text()));
         setTextCursor(Cursor);
