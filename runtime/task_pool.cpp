@@ -6,12 +6,14 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
-#include <fstream>
+#include <fcntl.h>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 #ifdef __linux__
 #include <sched.h>
@@ -111,29 +113,44 @@ private:
     bool Started = false;
 };
 
+// The first bytes of a small file as text, empty when it cannot be read. Plain reads: a stream
+// would bring the C++ locale up, a quarter of a megabyte of the smallest run's memory.
+std::string SmallFile(const char* Path) {
+    std::string Text;
+    const int Fd = ::open(Path, O_RDONLY | O_CLOEXEC);
+    if (Fd < 0) return Text;
+    char Buffer[128];
+    const ssize_t Count = ::read(Fd, Buffer, sizeof Buffer);
+    ::close(Fd);
+    if (Count > 0) Text.assign(Buffer, static_cast<std::size_t>(Count));
+    return Text;
+}
+
+// The leading decimal number of Text, or -1 when it starts with none.
+long long Number(std::string_view Text) {
+    long long Value = -1;
+    for (const char C : Text) {
+        if (C < '0' || C > '9') break;
+        Value = (Value < 0 ? 0 : Value * 10) + (C - '0');
+        if (Value > (1LL << 50)) return -1;
+    }
+    return Value;
+}
+
 // The CPU quota of the process's cgroup, in whole CPUs rounded up, or 0 for none.
 unsigned CgroupCpus() {
     const auto Quota = [](long long Limit, long long Period) -> unsigned {
         if (Limit <= 0 || Period <= 0) return 0;
         return static_cast<unsigned>((Limit + Period - 1) / Period);
     };
-    if (std::ifstream Max("/sys/fs/cgroup/cpu.max"); Max) { // cgroup v2: "max 100000" or "L P"
-        std::string Limit;
-        long long Period = 0;
-        if (Max >> Limit >> Period && Limit != "max") {
-            try {
-                return Quota(std::stoll(Limit), Period);
-            } catch (const std::exception&) {
-                return 0;
-            }
-        }
-        return 0;
+    // cgroup v2: "max 100000" or "LIMIT PERIOD".
+    if (const std::string Max = SmallFile("/sys/fs/cgroup/cpu.max"); !Max.empty()) {
+        const std::size_t Space = Max.find(' ');
+        if (Space == std::string::npos) return 0;
+        return Quota(Number(Max), Number(std::string_view(Max).substr(Space + 1)));
     }
-    long long Limit = 0, Period = 0;
-    std::ifstream V1Quota("/sys/fs/cgroup/cpu/cpu.cfs_quota_us");
-    std::ifstream V1Period("/sys/fs/cgroup/cpu/cpu.cfs_period_us");
-    if (V1Quota >> Limit && V1Period >> Period) return Quota(Limit, Period);
-    return 0;
+    return Quota(Number(SmallFile("/sys/fs/cgroup/cpu/cpu.cfs_quota_us")),
+                 Number(SmallFile("/sys/fs/cgroup/cpu/cpu.cfs_period_us")));
 }
 
 } // namespace
@@ -148,8 +165,8 @@ unsigned UsableCpus() noexcept {
     if (Cpus == 0) Cpus = std::thread::hardware_concurrency();
     try {
         if (const unsigned Quota = CgroupCpus(); Quota > 0) Cpus = std::min(Cpus, Quota);
-    } catch (...) {
-        // An unreadable cgroup limits nothing.
+    } catch (const std::bad_alloc&) {
+        // No memory for the file's text: the cgroup limits nothing.
     }
     return std::max(Cpus, 1u);
 }
