@@ -113,6 +113,7 @@ private:
     bool Started = false;
 };
 
+#ifdef __linux__
 // The first bytes of a small file as text, empty when it cannot be read. Plain reads: a stream
 // would bring the C++ locale up, a quarter of a megabyte of the smallest run's memory.
 std::string SmallFile(const char* Path) {
@@ -152,6 +153,13 @@ unsigned CgroupCpus() {
     return Quota(Number(SmallFile("/sys/fs/cgroup/cpu/cpu.cfs_quota_us")),
                  Number(SmallFile("/sys/fs/cgroup/cpu/cpu.cfs_period_us")));
 }
+
+#else
+// Elsewhere no cgroup limits the process.
+unsigned CgroupCpus() {
+    return 0;
+}
+#endif
 
 } // namespace
 
