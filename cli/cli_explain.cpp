@@ -1032,34 +1032,15 @@ void WriteCleaned(int Fd, const std::vector<TRecord>& Changes, bool Remove, TOut
 // takes none beyond its result. On 1M lines of both families the IPv4 cover's 13 ms come off
 // the 91 that the two took one after the other.
 void FindCovers(TExplained& Lines) {
-    std::thread Six;
-    std::exception_ptr SixFailure;
-    if (!Lines.V4.Entries.empty() && !Lines.V6.Entries.empty() && runtime::ThreadCount() >= 2) {
-        try {
-            Six = std::thread([&] {
-                try {
-                    Lines.V6.Cover = FindRangeCover(Lines.V6.Entries);
-                } catch (...) {
-                    SixFailure = std::current_exception();
-                }
-            });
-        } catch (const std::system_error&) {
-            // No thread to be had: both are found here.
-        }
-    }
-    struct TJoin {
-        std::thread& Thread;
-        ~TJoin() {
-            if (Thread.joinable()) Thread.join();
-        }
-    } Join{Six};
-    Lines.V4.Cover = FindRangeCover(Lines.V4.Entries);
-    if (!Six.joinable()) {
-        Lines.V6.Cover = FindRangeCover(Lines.V6.Entries);
+    const auto Four = [&] { Lines.V4.Cover = FindRangeCover(Lines.V4.Entries); };
+    const auto Six = [&] { Lines.V6.Cover = FindRangeCover(Lines.V6.Entries); };
+    // One family alone is found here: a second thread would have nothing to do.
+    if (Lines.V4.Entries.empty() || Lines.V6.Entries.empty()) {
+        Four();
+        Six();
         return;
     }
-    Six.join();
-    if (SixFailure) std::rethrow_exception(SixFailure);
+    runtime::RunBoth(Four, Six);
 }
 
 } // namespace

@@ -35,9 +35,6 @@ void Click(TControl& Control);
 // scrolled into view first: what a person does to select a line.
 void TripleClickLine(TMemo& Memo, std::size_t Line);
 
-// The text selected in Memo, line breaks as "\n".
-std::string SelectedText(const TMemo& Memo);
-
 // The clipboard's text, line breaks as "\n", and whether the clipboard offers the text as
 // plain text alone (no rich formats, HTML, Markdown or the like, built from it).
 std::string ClipboardText();

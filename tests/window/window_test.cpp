@@ -339,19 +339,18 @@ TEST_F(WindowTest, TabWalksTheControlsInTabOrderWithoutTyping) {
 // beside the text, and no text is lost to it.
 TEST_F(WindowTest, TabIntoABoxKeepsItsTextUnselected) {
     Form->Memo2.SetText("10.0.0.0 - 10.0.0.9");
-    const std::string Input = Form->Memo1.Text(), Output = Form->Memo2.Text();
-    zt::PressKey('\t'); // Button2
-    zt::PressKey('\t'); // Memo2
-    ASSERT_EQ(zt::FocusedControl(*Form), &Form->Memo2);
-    zt::TypeText("x");
-    EXPECT_EQ(Form->Memo2.Text().size(), Output.size() + 1);
-    EXPECT_NE(Form->Memo2.Text().find("10.0.0.0 - 10.0.0.9"), std::string::npos);
-    zt::PressKey('\t'); // Button1
-    zt::PressKey('\t'); // Memo1
-    ASSERT_EQ(zt::FocusedControl(*Form), &Form->Memo1);
-    zt::TypeText("y");
-    EXPECT_EQ(Form->Memo1.Text().size(), Input.size() + 1);
-    EXPECT_NE(Form->Memo1.Text().find("127.0.0.5"), std::string::npos);
+    // Two Tabs each time: past a button, into the next box.
+    for (const auto& [Memo, Kept] :
+         {std::pair<TMemo*, const char*>{&Form->Memo2, "10.0.0.0 - 10.0.0.9"},
+          std::pair<TMemo*, const char*>{&Form->Memo1, "127.0.0.5"}}) {
+        const std::size_t Before = Memo->Text().size();
+        zt::PressKey('\t');
+        zt::PressKey('\t');
+        ASSERT_EQ(zt::FocusedControl(*Form), Memo);
+        zt::TypeText("x");
+        EXPECT_EQ(Memo->Text().size(), Before + 1);
+        EXPECT_NE(Memo->Text().find(Kept), std::string::npos);
+    }
 }
 
 TEST_F(WindowTest, EnterStartsANewLineInBothBoxes) {
@@ -546,14 +545,14 @@ TEST_F(WindowTest, ATripleClickSelectsOneLineOfALongList) {
          {std::size_t{0}, std::size_t{300}, std::size_t{5000}, std::size_t{9999}}) {
         const std::string Expected = Form->Memo1.Line(Line);
         zt::TripleClickLine(Form->Memo1, Line);
-        std::string Selected = zt::SelectedText(Form->Memo1);
+        std::string Selected = Form->Memo1.SelText();
         if (!Selected.empty() && Selected.back() == '\n') Selected.pop_back();
         EXPECT_EQ(Selected.find('\n'), std::string::npos) << "line " << Line;
         EXPECT_NE(Expected.find(Selected), std::string::npos)
             << "line " << Line << ": " << Selected.substr(0, 100);
     }
     zt::TripleClickLine(Form->Memo1, 5000);
-    const std::string Selected = zt::SelectedText(Form->Memo1);
+    const std::string Selected = Form->Memo1.SelText();
     zt::PressKey('\x2e'); // "." typed over the selection
     EXPECT_EQ(Form->Memo1.Text().size(), List.size() - Selected.size() + 1);
 }

@@ -172,15 +172,6 @@ void TripleClickLine(TMemo& Memo, std::size_t Line) {
     ProcessEvents();
 }
 
-std::string SelectedText(const TMemo& Memo) {
-    auto* Edit = qobject_cast<QPlainTextEdit*>(WidgetOf(Memo));
-    if (!Edit) return {};
-    QString Text = Edit->textCursor().selectedText();
-    Text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    Text.replace(QChar::LineSeparator, QLatin1Char('\n'));
-    return detail::ToStdString(Text);
-}
-
 std::string ClipboardText() {
     return detail::ToStdString(QGuiApplication::clipboard()->text());
 }

@@ -224,16 +224,7 @@ void Click(TControl& Control) {
 
 namespace {
 
-// Text as the EDIT control holds it ("\r\n" line breaks) and back.
-std::wstring WithCrLf(std::string_view Text) {
-    std::wstring Wide;
-    for (const wchar_t Unit : detail::Utf8ToWide(Text)) {
-        if (Unit == L'\n') Wide += L'\r';
-        Wide += Unit;
-    }
-    return Wide;
-}
-
+// Text from the clipboard, its "\r\n" line breaks as "\n".
 std::string WithoutCr(std::wstring_view Wide) {
     std::wstring Plain;
     Plain.reserve(Wide.size());
@@ -251,8 +242,8 @@ void TripleClickLine(TMemo& Memo, std::size_t Line) {
     std::size_t Offset = 0;
     for (std::size_t Index = 0; Index < Line; ++Index)
         Offset = Text.find('\n', Offset) + 1;
-    const auto Character =
-        static_cast<WPARAM>(WithCrLf(std::string_view(Text).substr(0, Offset)).size());
+    const auto Character = static_cast<WPARAM>(
+        detail::ToWindowsLines(std::string_view(Text).substr(0, Offset)).size());
     ::SendMessageW(Edit, EM_SETSEL, Character, static_cast<LPARAM>(Character));
     ::SendMessageW(Edit, EM_SCROLLCARET, 0, 0);
     ProcessEvents();
@@ -263,18 +254,6 @@ void TripleClickLine(TMemo& Memo, std::size_t Line) {
         ::PostMessageW(Edit, WM_LBUTTONUP, 0, At);
     }
     ProcessEvents();
-}
-
-std::string SelectedText(const TMemo& Memo) {
-    HWND Edit = Memo.Impl().Handle;
-    DWORD Start = 0, End = 0;
-    ::SendMessageW(Edit, EM_GETSEL, reinterpret_cast<WPARAM>(&Start),
-                   reinterpret_cast<LPARAM>(&End));
-    std::wstring Wide(static_cast<std::size_t>(::GetWindowTextLengthW(Edit)) + 1, L'\0');
-    Wide.resize(static_cast<std::size_t>(
-        ::GetWindowTextW(Edit, Wide.data(), static_cast<int>(Wide.size()))));
-    if (Start > End || End > Wide.size()) return {};
-    return WithoutCr(std::wstring_view(Wide).substr(Start, End - Start));
 }
 
 std::string ClipboardText() {
