@@ -11,6 +11,8 @@
 #   package  the Debian package and the Windows zip: icons, checks, manual pages
 #   icon     remaking zantel.exe's icon (scripts/make-icon.sh)
 #   peers6   the IPv6 benchmark peers (Python ipaddress, netaddr; cidr-tools comes by npm)
+#   web      the page in the browser: emscripten, Chromium and Node.js with npm for the test
+#            driver (puppeteer-core, installed by npm into tests/web from its lock file)
 set -euo pipefail
 
 declare -A Groups=(
@@ -23,6 +25,7 @@ declare -A Groups=(
   [package]="dpkg-dev lintian desktop-file-utils appstream librsvg2-bin man-db groff-base zip unzip file"
   [icon]="imagemagick"
   [peers6]="python3 python3-netaddr"
+  [web]="emscripten chromium fonts-liberation cmake ninja-build"
 )
 
 Wanted=()
@@ -33,6 +36,12 @@ for Group in "${@:-base}"; do
       Wanted+=("$Package")
   done
 done
+
+# Node.js and npm for the page's test driver: the machine's own where it has them (a Node.js
+# from elsewhere does not sit beside Debian's npm), else Debian's.
+if [[ " ${*:-base} " == *" web "* ]] && ! command -v npm >/dev/null; then
+  Wanted+=(nodejs npm)
+fi
 
 if ((${#Wanted[@]})); then
   echo "Installing: ${Wanted[*]}"

@@ -1,0 +1,180 @@
+// SPDX-License-Identifier: MIT
+// TMemo in the page: a <textarea>, its text held by the browser as a string with "\n" line
+// breaks (the browser's own rule for a text area's value: "\r\n" set comes back as "\n") and
+// handed to the program as UTF-8 in one piece.
+#include "web_impl.h"
+
+#include <emscripten.h>
+
+#include <cstdlib>
+#include <stdexcept>
+#include <vector>
+
+namespace zantel {
+
+namespace {
+
+// clang-format off
+EM_JS(int, NewMemo, (int Client), {
+    const Element = document.createElement("textarea");
+    Element.spellcheck = false;
+    Element.autocomplete = "off";
+    Element.setAttribute("autocorrect", "off");
+    Element.setAttribute("autocapitalize", "off");
+    Element.wrap = "soft";
+    Zantel.Elements[Client].append(Element);
+    return Zantel.Add(Element);
+});
+
+EM_JS(void, SetMemoWrap, (int Element, int Wrap), {
+    Zantel.Elements[Element].wrap = Wrap ? "soft" : "off";
+});
+
+EM_JS(void, SetMemoScrollBars, (int Element, int Vertical), {
+    const List = Zantel.Elements[Element].classList;
+    List.toggle("scroll-vertical", Vertical !== 0);
+    List.toggle("scroll-none", Vertical === 0);
+});
+
+EM_JS(char*, MemoText, (int Element, unsigned* LengthOut), {
+    return Zantel.ToHeap(Zantel.Elements[Element].value, LengthOut);
+});
+
+EM_JS(char*, MemoSelText, (int Element, unsigned* LengthOut), {
+    const Memo = Zantel.Elements[Element];
+    return Zantel.ToHeap(Memo.value.substring(Memo.selectionStart, Memo.selectionEnd), LengthOut);
+});
+
+EM_JS(void, SetMemoText, (int Element, const char* Text, unsigned Length), {
+    const Memo = Zantel.Elements[Element];
+    Memo.value = Zantel.FromHeap(Text, Length);
+    Memo.setSelectionRange(0, 0);
+    Memo.scrollTop = 0;
+});
+
+// Lines, each with its break, after the last line; after a last line without a break they
+// start a line of their own. The view stays where it is, as does the caret.
+EM_JS(void, AppendMemoLines, (int Element, const char* Text, unsigned Length), {
+    const Memo = Zantel.Elements[Element];
+    const Lines = Zantel.FromHeap(Text, Length);
+    const Old = Memo.value;
+    if (!Old) {
+        Memo.value = Lines;
+        Memo.setSelectionRange(0, 0);
+        Memo.scrollTop = 0;
+        return;
+    }
+    const Start = Memo.selectionStart, End = Memo.selectionEnd, Top = Memo.scrollTop;
+    Memo.value = Old + (Old.endsWith("\n") ? "" : "\n") + Lines;
+    Memo.setSelectionRange(Start, End);
+    Memo.scrollTop = Top;
+});
+// clang-format on
+
+struct TMemoImpl final : TControl::TImpl {
+    using TControl::TImpl::TImpl;
+    TScrollStyle ScrollBars = TScrollStyle::ssNone;
+    bool WordWrap = true;
+};
+
+TMemoImpl& MemoOf(const TMemo& Memo) {
+    return static_cast<TMemoImpl&>(Memo.Impl());
+}
+
+// The line starts of Text and the end of the last line, with the rule of TMemo::Lines.
+std::vector<std::size_t> LineStarts(std::string_view Text) {
+    std::vector<std::size_t> Starts;
+    for (std::size_t Start = 0; Start < Text.size();) {
+        Starts.push_back(Start);
+        const std::size_t Break = Text.find('\n', Start);
+        Start = Break == std::string_view::npos ? Text.size() : Break + 1;
+    }
+    return Starts;
+}
+
+} // namespace
+
+TMemo::TMemo(TForm& Owner) : TControl(Owner, std::make_unique<TMemoImpl>(NewMemo(Owner.Impl().Client))) {
+    SetMemoScrollBars(Impl().Element, 0);
+}
+
+void TMemo::SetScrollBars(TScrollStyle ScrollBars) {
+    MemoOf(*this).ScrollBars = ScrollBars;
+    SetMemoScrollBars(Impl().Element, ScrollBars == TScrollStyle::ssVertical);
+}
+
+TScrollStyle TMemo::ScrollBars() const {
+    return MemoOf(*this).ScrollBars;
+}
+
+// The browser lays the text out again only when it next draws or is asked where something is,
+// so a switch off and back on within one command costs nothing.
+void TMemo::SetWordWrap(bool WordWrap) {
+    MemoOf(*this).WordWrap = WordWrap;
+    SetMemoWrap(Impl().Element, WordWrap);
+}
+
+bool TMemo::WordWrap() const {
+    return MemoOf(*this).WordWrap;
+}
+
+std::string TMemo::Text() const {
+    unsigned Length = 0;
+    char* const Text = MemoText(Impl().Element, &Length);
+    return detail::TakeHeapText(Text, Length);
+}
+
+// The text in one piece, read where the page's side put it: no copy of it besides that one.
+void TMemo::ReadText(const std::function<void(std::string_view Lines)>& Read) const {
+    unsigned Length = 0;
+    char* const Text = MemoText(Impl().Element, &Length);
+    struct TFree {
+        char* Text;
+        ~TFree() { std::free(Text); }
+    } Free{Text};
+    if (Length) Read(std::string_view(Text, Length));
+}
+
+void TMemo::SetText(std::string_view Text) {
+    SetMemoText(Impl().Element, Text.data(), static_cast<unsigned>(Text.size()));
+}
+
+std::size_t TMemo::LineCount() const {
+    return LineStarts(Text()).size();
+}
+
+std::string TMemo::Line(std::size_t Index) const {
+    const std::string All = Text();
+    const std::vector<std::size_t> Starts = LineStarts(All);
+    if (Index >= Starts.size()) throw std::out_of_range("TMemo::Line: no such line");
+    const std::size_t End = Index + 1 < Starts.size() ? Starts[Index + 1] - 1 : All.size();
+    std::string Result = All.substr(Starts[Index], End - Starts[Index]);
+    if (!Result.empty() && Result.back() == '\n') Result.pop_back();
+    return Result;
+}
+
+void TMemo::Clear() {
+    SetMemoText(Impl().Element, "", 0);
+}
+
+std::string TMemo::SelText() const {
+    unsigned Length = 0;
+    char* const Text = MemoSelText(Impl().Element, &Length);
+    return detail::TakeHeapText(Text, Length);
+}
+
+void TMemo::AppendLines(std::size_t, const TLineWriter& Write) {
+    // The text area takes its text whole.
+    std::string Text;
+    std::string Piece(LineWriterRoom, '\0');
+    while (const std::size_t Written = Write(Piece.data(), Piece.size()))
+        Text.append(Piece.data(), Written);
+    AppendLines(Text);
+}
+
+void TMemo::AppendLines(std::string_view Lines) {
+    if (Lines.empty()) return;
+    AppendMemoLines(Impl().Element, Lines.data(), static_cast<unsigned>(Lines.size()));
+}
+
+} // namespace zantel
