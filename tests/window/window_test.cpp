@@ -5,6 +5,7 @@
 #include "test_lists.h"
 #include "toolkit.h"
 #include "toolkit_testing.h"
+#include "window_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -44,21 +46,21 @@ protected:
     std::unique_ptr<TForm1> Form;
 };
 
-// The ways a person runs each command: its access key or a click on its button.
-struct TTrigger {
-    const char* Name;
-    bool Invert;
-    std::function<void(TForm1&)> Fire;
-};
+// The control of Form that the tables of cases name.
+TControl& ControlNamed(TForm1& Form, std::string_view Name) {
+    if (Name == "Memo1") return Form.Memo1;
+    if (Name == "Memo2") return Form.Memo2;
+    if (Name == "Button1") return Form.Button1;
+    if (Name == "Button2") return Form.Button2;
+    throw std::invalid_argument("no control " + std::string(Name));
+}
 
-const std::vector<TTrigger>& Triggers() {
-    static const std::vector<TTrigger> All = {
-        {"Alt+O", false, [](TForm1&) { zt::PressKey('o', true); }},
-        {"click Optimizar", false, [](TForm1& Form) { zt::Click(Form.Button2); }},
-        {"Alt+I", true, [](TForm1&) { zt::PressKey('i', true); }},
-        {"click Inverter", true, [](TForm1& Form) { zt::Click(Form.Button1); }},
-    };
-    return All;
+// Runs a command the way the trigger names: its access key or a click on its button.
+void Fire(const test::TTrigger& Trigger, TForm1& Form) {
+    if (Trigger.Button)
+        zt::Click(ControlNamed(Form, Trigger.Button));
+    else
+        zt::PressKey(Trigger.AccessKey, true);
 }
 
 TEST_F(WindowTest, OpensWithTheDefaultListAndTheFocusInTheInputBox) {
@@ -94,42 +96,34 @@ TEST_F(WindowTest, TheFrameIsCentredOnTheWorkArea) {
 }
 
 TEST_F(WindowTest, HasTheFixedLayout) {
-    EXPECT_EQ(Form->Caption(), "zantel");
-    EXPECT_EQ(Form->ClientWidth(), 532);
-    EXPECT_EQ(Form->ClientHeight(), 442);
+    EXPECT_EQ(Form->Caption(), test::WindowCaption);
+    EXPECT_EQ(Form->ClientWidth(), test::WindowClientWidth);
+    EXPECT_EQ(Form->ClientHeight(), test::WindowClientHeight);
     EXPECT_TRUE(zt::IsFixedSize(*Form));
     EXPECT_FALSE(zt::HasMaximizeButton(*Form));
     EXPECT_TRUE(zt::HasMinimizeButton(*Form));
 
-    struct TBounds {
-        const TControl* Control;
-        int Left, Top, Width, Height, TabOrder;
-    };
-    const TBounds Table[] = {
-        {&Form->Memo1, 4, 4, 441, 213, 0},
-        {&Form->Button2, 452, 4, 75, 25, 1},
-        {&Form->Memo2, 4, 224, 441, 213, 2},
-        {&Form->Button1, 452, 36, 75, 25, 3},
-    };
-    for (const TBounds& Row : Table) {
-        SCOPED_TRACE(Row.TabOrder);
-        EXPECT_EQ(Row.Control->Left(), Row.Left);
-        EXPECT_EQ(Row.Control->Top(), Row.Top);
-        EXPECT_EQ(Row.Control->Width(), Row.Width);
-        EXPECT_EQ(Row.Control->Height(), Row.Height);
-        EXPECT_EQ(Row.Control->TabOrder(), Row.TabOrder);
+    for (const test::TControlPlace& Row : test::ControlPlaces) {
+        SCOPED_TRACE(Row.Control);
+        const TControl& Control = ControlNamed(*Form, Row.Control);
+        EXPECT_EQ(Control.Left(), Row.Left);
+        EXPECT_EQ(Control.Top(), Row.Top);
+        EXPECT_EQ(Control.Width(), Row.Width);
+        EXPECT_EQ(Control.Height(), Row.Height);
+        EXPECT_EQ(Control.TabOrder(), Row.TabOrder);
+        if (Row.Caption) {
+            EXPECT_EQ(dynamic_cast<const TButton&>(Control).Caption(), Row.Caption);
+        }
     }
-    EXPECT_EQ(Form->Button2.Caption(), "&Optimizar");
-    EXPECT_EQ(Form->Button1.Caption(), "&Inverter");
     EXPECT_TRUE(Form->Memo1.WordWrap());
     EXPECT_EQ(Form->Memo2.ScrollBars(), TScrollStyle::ssVertical);
 }
 
 TEST_F(WindowTest, EachTriggerShowsTheDefaultListsResultWithNoBox) {
-    for (const TTrigger& Trigger : Triggers()) {
+    for (const test::TTrigger& Trigger : test::Triggers) {
         SCOPED_TRACE(Trigger.Name);
         Form->Memo2.SetText("old result\n");
-        const auto Boxes = Run([&] { Trigger.Fire(*Form); });
+        const auto Boxes = Run([&] { Fire(Trigger, *Form); });
         EXPECT_TRUE(Boxes.empty());
         EXPECT_EQ(Form->Memo2.Text(), Trigger.Invert ? DefaultInverted : DefaultOptimised);
         EXPECT_EQ(Form->Memo2.LineCount(), Trigger.Invert ? 4u : 3u);
@@ -146,7 +140,7 @@ TEST_F(WindowTest, RepeatedRunsReplaceTheResult) {
 }
 
 TEST_F(WindowTest, EachBadLineOpensABoxInOrderAndTheResultComesAfterTheLast) {
-    Form->Memo1.SetText("10.0.0.1\nnot an address\n10.0.0.2\n300.1.1.1\n10.0.0.3");
+    Form->Memo1.SetText(test::BadLines.Input);
     Form->Memo2.SetText("old result\n");
     int Clicks = 0;
     Form->Button1.OnClick = [&] { ++Clicks; };
@@ -161,18 +155,18 @@ TEST_F(WindowTest, EachBadLineOpensABoxInOrderAndTheResultComesAfterTheLast) {
                                zt::Click(Form->Button1);
                            });
 
-    ASSERT_EQ(Boxes.size(), 2u);
-    EXPECT_EQ(Boxes[0].Text, "Erro na linha 2");
-    EXPECT_EQ(Boxes[1].Text, "Erro na linha 4");
+    ASSERT_EQ(Boxes.size(), test::BadLines.Boxes.size());
+    for (std::size_t Index = 0; Index < Boxes.size(); ++Index)
+        EXPECT_EQ(Boxes[Index].Text, test::BadLines.Boxes[Index]);
     for (const auto& Box : Boxes) {
-        EXPECT_EQ(Box.Caption, "zantel");
+        EXPECT_EQ(Box.Caption, test::WindowCaption);
         EXPECT_EQ(Box.Type, MB_ICONERROR | MB_OK);
         EXPECT_FALSE(Box.OwnerEnabled);
     }
-    EXPECT_EQ(OutputWhileOpen, (std::vector<std::string>{"old result\n", "old result\n"}));
-    EXPECT_EQ(WrapWhileOpen, (std::vector<bool>{false, false}));
+    EXPECT_EQ(OutputWhileOpen, std::vector<std::string>(Boxes.size(), "old result\n"));
+    EXPECT_EQ(WrapWhileOpen, std::vector<bool>(Boxes.size(), false));
     EXPECT_EQ(Clicks, 0);
-    EXPECT_EQ(Form->Memo2.Text(), "10.0.0.1 - 10.0.0.3\n");
+    EXPECT_EQ(Form->Memo2.Text(), test::BadLines.Result);
     EXPECT_TRUE(Form->Memo1.WordWrap());
     EXPECT_TRUE(Form->Enabled());
 }
@@ -255,9 +249,9 @@ TEST(WindowOutOfMemory, OneBoxSaysSoAndThePreviousResultStays) {
     Form.Show();
     zt::ProcessEvents();
     Form.Memo2.SetText("old result\n");
-    for (const TTrigger& Trigger : Triggers()) {
+    for (const test::TTrigger& Trigger : test::Triggers) {
         SCOPED_TRACE(Trigger.Name);
-        const auto Boxes = zt::AnswerMessageBoxes([&] { Trigger.Fire(Form); });
+        const auto Boxes = zt::AnswerMessageBoxes([&] { Fire(Trigger, Form); });
         ASSERT_EQ(Boxes.size(), 1u);
         EXPECT_EQ(Boxes[0].Text, "Mem\xC3\xB3ria insuficiente");
         EXPECT_EQ(Boxes[0].Caption, "zantel");
@@ -282,22 +276,12 @@ TEST_F(WindowTest, CtrlASelectsTheWholeTextOfEitherBox) {
 }
 
 TEST_F(WindowTest, InputWithNothingToReadClearsTheResult) {
-    struct TCase {
-        const char* Name;
-        const char* Input;
-        std::size_t BoxCount;
-    };
-    const TCase Cases[] = {
-        {"empty", "", 0},
-        {"blank and comment lines", "\n   \n# only a comment\n\t# another\n\n", 0},
-        {"every line bad", "a.b.c.d\n1.2.3\n", 2},
-    };
-    for (const TCase& Case : Cases) {
-        for (const TTrigger& Trigger : Triggers()) {
+    for (const test::TNothingToRead& Case : test::NothingToRead) {
+        for (const test::TTrigger& Trigger : test::Triggers) {
             SCOPED_TRACE(std::string(Case.Name) + ", " + Trigger.Name);
             Form->Memo1.SetText(Case.Input);
             Form->Memo2.SetText("old result\n");
-            EXPECT_EQ(Run([&] { Trigger.Fire(*Form); }).size(), Case.BoxCount);
+            EXPECT_EQ(Run([&] { Fire(Trigger, *Form); }).size(), Case.BoxCount);
             EXPECT_EQ(Form->Memo2.Text(), "");
             EXPECT_EQ(Form->Memo2.LineCount(), 0u);
         }
@@ -305,31 +289,30 @@ TEST_F(WindowTest, InputWithNothingToReadClearsTheResult) {
 }
 
 TEST_F(WindowTest, WholeSpaceInvertsToNothing) {
-    Form->Memo1.SetText("0.0.0.0/0");
+    Form->Memo1.SetText(test::WholeSpace.Input);
     Run([] { zt::PressKey('o', true); });
-    EXPECT_EQ(Form->Memo2.Text(), "0.0.0.0 - 255.255.255.255\n");
+    EXPECT_EQ(Form->Memo2.Text(), test::WholeSpace.Optimised);
     Run([] { zt::PressKey('i', true); });
-    EXPECT_EQ(Form->Memo2.Text(), "");
+    EXPECT_EQ(Form->Memo2.Text(), test::WholeSpace.Inverted);
 }
 
 TEST_F(WindowTest, TypedTextKeepsItsLinesAndCharacters) {
     Form->Memo1.Clear();
-    zt::TypeText("# r\xC3\xA9sum\xC3\xA9\n192.168.1.0/24\n10.0.0.0 - 10.0.0.9");
-    ASSERT_EQ(Form->Memo1.LineCount(), 3u);
-    EXPECT_EQ(Form->Memo1.Line(0), "# r\xC3\xA9sum\xC3\xA9");
-    EXPECT_EQ(Form->Memo1.Line(2), "10.0.0.0 - 10.0.0.9");
+    zt::TypeText(test::Typed.Text);
+    ASSERT_EQ(Form->Memo1.LineCount(), test::Typed.Lines.size());
+    for (std::size_t Index = 0; Index < test::Typed.Lines.size(); ++Index)
+        EXPECT_EQ(Form->Memo1.Line(Index), test::Typed.Lines[Index]);
     EXPECT_EQ(zt::FocusedControl(*Form), &Form->Memo1);
 
     Run([] { zt::PressKey('o', true); });
-    EXPECT_EQ(Form->Memo2.Text(), "10.0.0.0 - 10.0.0.9\n192.168.1.0 - 192.168.1.255\n");
+    EXPECT_EQ(Form->Memo2.Text(), test::Typed.Optimised);
 }
 
 TEST_F(WindowTest, TabWalksTheControlsInTabOrderWithoutTyping) {
     const std::string Before = Form->Memo1.Text();
-    const TControl* Expected[] = {&Form->Button2, &Form->Memo2, &Form->Button1, &Form->Memo1};
-    for (const TControl* Next : Expected) {
+    for (const char* Next : test::TabWalk) {
         zt::PressKey('\t');
-        EXPECT_EQ(zt::FocusedControl(*Form), Next);
+        EXPECT_EQ(zt::FocusedControl(*Form), &ControlNamed(*Form, Next)) << Next;
     }
     EXPECT_EQ(Form->Memo1.Text(), Before);
     EXPECT_EQ(Form->Memo2.Text(), "");
@@ -368,20 +351,7 @@ TEST_F(WindowTest, EnterStartsANewLineInBothBoxes) {
 // The line rule of the text boxes: a line break after the last line makes no empty line, and
 // text comes back exactly as set.
 TEST_F(WindowTest, MemoLinesFollowTheLineRule) {
-    struct TCase {
-        const char* Text;
-        std::vector<std::string> Lines;
-    };
-    const TCase Cases[] = {
-        {"", {}},
-        {"a", {"a"}},
-        {"a\n", {"a"}},
-        {"a\n\n", {"a", ""}},
-        {"\n", {""}},
-        {"a\nb", {"a", "b"}},
-        {"1.2.3.4\xC2\xA0\n\xC3\xA9", {"1.2.3.4\xC2\xA0", "\xC3\xA9"}}, // no-break space kept
-    };
-    for (const TCase& Case : Cases) {
+    for (const test::TLineRule& Case : test::LineRules) {
         SCOPED_TRACE(Case.Text);
         Form->Memo2.SetText(Case.Text);
         EXPECT_EQ(Form->Memo2.Text(), Case.Text);

@@ -26,7 +26,10 @@ EM_JS(int, NewFrame, (int* ClientOut), {
     const Client = document.createElement("div");
     Client.className = "zantel-client";
     Client.setAttribute("role", "application");
-    Client.addEventListener("keydown", Event => Zantel.FormKeys(Client, Event));
+    // The page is the form's window: its keys are the form's wherever the focus is in it.
+    document.addEventListener("keydown", Event => {
+        if (!Frame.hidden) Zantel.FormKeys(Client, Event);
+    });
     Frame.append(Title, Client);
     document.body.append(Frame);
     HEAP32[ClientOut >> 2] = Zantel.Add(Client);

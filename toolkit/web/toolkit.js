@@ -144,20 +144,26 @@ var Zantel = {
           Ok.focus();
         }
       };
-      const KeepFocus = () => setTimeout(() => { if (Box.open) Ok.focus(); });
+      // A press of the mouse on the box or its backdrop (the page behind) leaves the focus on OK.
+      const KeepFocus = Event => {
+        if (Event.target !== Ok) Event.preventDefault();
+      };
       const Answer = () => {
         document.removeEventListener('keydown', Keys, true);
-        document.removeEventListener('mousedown', KeepFocus, true);
+        Box.removeEventListener('mousedown', KeepFocus);
         Box.close();
         Box.remove();
+        // A press on OK may have left the page's selection in the box: none is kept, so that
+        // the control that gets the focus back edits and selects as before (Ctrl+A).
+        getSelection().removeAllRanges();
         --Zantel.Modal;
-        if (Previous && Previous.isConnected) Previous.focus();
+        if (Previous && Previous.isConnected) Previous.focus({ preventScroll: true });
         Resolve(1);
       };
       Ok.addEventListener('click', Answer);
       Box.addEventListener('cancel', Event => Event.preventDefault()); // Esc: Keys answers
       document.addEventListener('keydown', Keys, true);
-      document.addEventListener('mousedown', KeepFocus, true);
+      Box.addEventListener('mousedown', KeepFocus);
       ++Zantel.Modal;
       Box.showModal();
       Ok.focus();
