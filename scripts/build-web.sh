@@ -9,5 +9,5 @@ scripts/install-deps.sh web
 # Debian's emscripten finds its JavaScript helpers (acorn) there, whichever node runs it.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 emcmake cmake -S . -B build/web -G Ninja -DCMAKE_BUILD_TYPE=Release -DZANTEL_WERROR=ON "$@" >/dev/null
-cmake --build build/web -j "${ZANTEL_JOBS:-$(nproc)}" --target zantel
+cmake --build build/web -j "${ZANTEL_JOBS:-$(nproc)}"
 echo "built build/web/ui/zantel.html ($(stat -c %s build/web/ui/zantel.html) bytes)"

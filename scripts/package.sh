@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds what a user installs, in build/package/:
 #   zantel_VERSION-1_ARCH.deb   the Debian package (release build with Debian's hardening flags)
-#   zantel-VERSION-windows.zip  zantel.exe for 32- and 64-bit Windows, LEIA-ME.txt, LICENSE.txt
+#   zantel-VERSION-windows.zip  zantel.exe for 32- and 64-bit Windows, zantel.html (the same
+#                               window in the browser), LEIA-ME.txt, LICENSE.txt
 # With "deb" or "zip" as argument it builds only that one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,6 +33,7 @@ fi
 if [[ $What == all || $What == zip ]]; then
   echo "== Windows zip"
   scripts/build-windows.sh >/dev/null
+  scripts/build-web.sh >/dev/null
   Name=zantel-$Version-windows
   Stage=$(mktemp -d)
   trap 'rm -rf "$Stage"' EXIT
@@ -41,6 +43,7 @@ if [[ $What == all || $What == zip ]]; then
   # Windows text: CRLF line ends (the source keeps its UTF-8 byte-order mark for Notepad).
   sed -e "s/@PROJECT_VERSION@/$Version/g" -e 's/$/\r/' packaging/windows/LEIA-ME.txt \
     >"$Stage/$Name/LEIA-ME.txt"
+  cp build/web/ui/zantel.html "$Stage/$Name/zantel.html"
   # The licence goes with the program, as Windows text.
   sed 's/$/\r/' LICENSE >"$Stage/$Name/LICENSE.txt"
   mkdir -p "$Out"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Retakes the README's pictures on a virtual X display (Xvfb, 96 dpi) under a window manager
 # (openbox), so that the window shows with its title bar: docs/screenshot.png, the default list
-# optimised, and docs/error-box.png, the box of a bad line.
+# optimised, and docs/error-box.png, the box of a bad line; and the same two of the page in
+# Chromium, which its tests take (docs/web-page.png, docs/web-error-box.png).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,4 +18,6 @@ env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb \
     Status=$?
     kill $Manager
     exit $Status'
-echo "wrote docs/screenshot.png and docs/error-box.png"
+scripts/test-web.sh >/dev/null
+cp build/web/tests/web/screenshots/web-page.png build/web/tests/web/screenshots/web-error-box.png docs/
+echo "wrote docs/screenshot.png, docs/error-box.png, docs/web-page.png and docs/web-error-box.png"

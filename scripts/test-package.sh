@@ -98,14 +98,17 @@ done <"$Scratch/files"
 echo "== Windows zip $Zip"
 Name=$(basename "$Zip" .zip)
 unzip -q "$Zip" -d "$Scratch/zip"
-Expected=("$Name/32-bits/zantel.exe" "$Name/64-bits/zantel.exe" "$Name/LEIA-ME.txt"
-  "$Name/LICENSE.txt")
+Expected=("$Name/32-bits/zantel.exe" "$Name/64-bits/zantel.exe" "$Name/zantel.html"
+  "$Name/LEIA-ME.txt" "$Name/LICENSE.txt")
 [[ $(cd "$Scratch/zip" && find . -type f | sed 's|^\./||' | sort) == "$(printf '%s\n' "${Expected[@]}" | sort)" ]] ||
   Fail "the zip holds $(cd "$Scratch/zip" && find . -type f | tr '\n' ' ')"
 i686-w64-mingw32-objdump -f "$Scratch/zip/$Name/32-bits/zantel.exe" | grep -q "file format pei-i386" ||
   Fail "32-bits/zantel.exe is not a 32-bit Windows program"
 x86_64-w64-mingw32-objdump -f "$Scratch/zip/$Name/64-bits/zantel.exe" | grep -q "file format pei-x86-64" ||
   Fail "64-bits/zantel.exe is not a 64-bit Windows program"
+Page=$Scratch/zip/$Name/zantel.html
+[[ $(head -c 15 "$Page") == "<!doctype html>" ]] || Fail "zantel.html is not an HTML page"
+(($(stat -c %s "$Page") < 1000000)) || Fail "zantel.html is not under 1 MB"
 ReadMe=$Scratch/zip/$Name/LEIA-ME.txt
 [[ $(grep -c $'\r$' "$ReadMe") == $(wc -l <"$ReadMe") && $(tail -c 2 "$ReadMe" | od -An -c | tr -d ' ') == '\r\n' ]] ||
   Fail "LEIA-ME.txt does not end every line in CRLF"

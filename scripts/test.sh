@@ -2,12 +2,13 @@
 # Builds and runs every test on a fresh Debian machine: installs what is missing, then the
 # plain build (warnings as errors), the same tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer, a short run of each fuzz target, the Windows build's tests, and
-# the Debian package and Windows zip (built, checked, installed and removed).
+# the page in the browser (built by Emscripten, driven in Chromium), and the Debian package and
+# Windows zip (built, checked, installed and removed).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 Jobs=$(nproc)
 
-scripts/install-deps.sh base firewall gui windows package
+scripts/install-deps.sh base firewall gui windows package web
 
 echo "== build and test"
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZANTEL_WERROR=ON >/dev/null
@@ -29,6 +30,9 @@ scripts/fuzz.sh "${ZANTEL_FUZZ_SECONDS:-20}"
 
 echo "== Windows build, tested under Wine"
 scripts/test-windows.sh
+
+echo "== the page in the browser"
+scripts/test-web.sh
 
 echo "== Debian package and Windows zip"
 scripts/test-package.sh

@@ -84,9 +84,8 @@ int main() {
               return "{\"name\": " + Quoted(Row.Name) + ", \"input\": " + Quoted(Row.Input) +
                      ", \"boxCount\": " + std::to_string(Row.BoxCount) + "}";
           }));
-    Field("badLines", "{\"input\": " + Quoted(BadLines.Input) +
-                          ", \"boxes\": " + List(BadLines.Boxes) +
-                          ", \"result\": " + Quoted(BadLines.Result) + "}");
+    Field("badLines", "{\"input\": " + Quoted(BadLines.Input) + ", \"boxes\": " +
+                          List(BadLines.Boxes) + ", \"result\": " + Quoted(BadLines.Result) + "}");
     Field("wholeSpace", "{\"input\": " + Quoted(WholeSpace.Input) +
                             ", \"optimised\": " + Quoted(WholeSpace.Optimised) +
                             ", \"inverted\": " + Quoted(WholeSpace.Inverted) + "}");

@@ -94,7 +94,8 @@ std::vector<std::size_t> LineStarts(std::string_view Text) {
 
 } // namespace
 
-TMemo::TMemo(TForm& Owner) : TControl(Owner, std::make_unique<TMemoImpl>(NewMemo(Owner.Impl().Client))) {
+TMemo::TMemo(TForm& Owner)
+    : TControl(Owner, std::make_unique<TMemoImpl>(NewMemo(Owner.Impl().Client))) {
     SetMemoScrollBars(Impl().Element, 0);
 }
 
