@@ -27,7 +27,7 @@ EM_JS(int, NewMemo, (int Client), {
 });
 
 EM_JS(void, SetMemoWrap, (int Element, int Wrap), {
-    Zantel.Elements[Element].wrap = Wrap ? "soft" : "off";
+    Zantel.SetWrap(Zantel.Elements[Element], Wrap !== 0);
 });
 
 EM_JS(void, SetMemoScrollBars, (int Element, int Vertical), {
@@ -49,11 +49,10 @@ EM_JS(void, SetMemoText, (int Element, const char* Text, unsigned Length), {
     const Memo = Zantel.Elements[Element];
     Memo.value = Zantel.FromHeap(Text, Length);
     Memo.setSelectionRange(0, 0);
-    Memo.scrollTop = 0;
 });
 
 // Lines, each with its break, after the last line; after a last line without a break they
-// start a line of their own. The view stays where it is, as does the caret.
+// start a line of their own. The caret stays where it is.
 EM_JS(void, AppendMemoLines, (int Element, const char* Text, unsigned Length), {
     const Memo = Zantel.Elements[Element];
     const Lines = Zantel.FromHeap(Text, Length);
@@ -61,13 +60,11 @@ EM_JS(void, AppendMemoLines, (int Element, const char* Text, unsigned Length), {
     if (!Old) {
         Memo.value = Lines;
         Memo.setSelectionRange(0, 0);
-        Memo.scrollTop = 0;
         return;
     }
-    const Start = Memo.selectionStart, End = Memo.selectionEnd, Top = Memo.scrollTop;
+    const Start = Memo.selectionStart, End = Memo.selectionEnd;
     Memo.value = Old + (Old.endsWith("\n") ? "" : "\n") + Lines;
     Memo.setSelectionRange(Start, End);
-    Memo.scrollTop = Top;
 });
 // clang-format on
 
@@ -108,8 +105,8 @@ TScrollStyle TMemo::ScrollBars() const {
     return MemoOf(*this).ScrollBars;
 }
 
-// The browser lays the text out again only when it next draws or is asked where something is,
-// so a switch off and back on within one command costs nothing.
+// The box shows the switch from the page's next frame on (Zantel.SetWrap), so that a switch off
+// and back on within one command does not have the browser lay a long text out twice.
 void TMemo::SetWordWrap(bool WordWrap) {
     MemoOf(*this).WordWrap = WordWrap;
     SetMemoWrap(Impl().Element, WordWrap);

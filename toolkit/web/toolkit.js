@@ -47,6 +47,20 @@ var Zantel = {
     return Length ? this.Decoder.decode(HEAPU8.subarray(Pointer, Pointer + Length)) : '';
   },
 
+  // Word wrap of a text area, as the program last set it, from the next frame on: a text area
+  // switched takes as long to lay out again as to show its text anew (about 40 us a line in
+  // headless Chromium), and a command switches the input box off and on around each read.
+  // While an error box is open, its frame shows the box unwrapped.
+  SetWrap(Memo, Wrap) {
+    Memo.zantelWrap = Wrap ? 'soft' : 'off';
+    if (Memo.zantelWrapPending) return;
+    Memo.zantelWrapPending = true;
+    requestAnimationFrame(() => {
+      Memo.zantelWrapPending = false;
+      if (Memo.wrap !== Memo.zantelWrap) Memo.wrap = Memo.zantelWrap;
+    });
+  },
+
   // The caption's text with its access key, "&" before a letter, underlined as Windows shows it.
   SetCaption(Element, Caption) {
     Element.textContent = '';
