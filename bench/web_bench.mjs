@@ -4,8 +4,9 @@
 // waits for it (from the press of the mouse to the first frame drawn after the result).
 //   node bench/web_bench.mjs PAGE LIST [--runs N]
 // PAGE: zantel.html (scripts/build-web.sh); LIST: a file of input lines (bench/web.sh makes
-// the 1M-line mixed list). The paste is timed twice: into the page's input box, and into a
-// bare text area of the same size in an empty page, the browser's own time for that text.
+// the 1M-line mixed list). The paste is timed into the page's input box, and once into a bare
+// text area of the same size in an empty page: the browser's own time for that text (minutes
+// for 1M lines in headless Chromium, hence once).
 // Needs the page's test driver: npm ci in tests/web.
 import { readFileSync } from 'node:fs';
 import { pathToFileURL } from 'node:url';
@@ -78,6 +79,7 @@ try {
         await P.paste('Memo1', List);
       }],
     ]) {
+      if (Tab === Bare && Run > 0) continue;
       await Watch(Tab, 'paste');
       await Paste();
       Times.push(await Elapsed(Tab));

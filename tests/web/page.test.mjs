@@ -165,6 +165,52 @@ describe('the page as the window', () => {
     await P.close();
   });
 
+  // A long text is shown by a view of its own (not a text area); it reads, edits, selects and
+  // walks as the short one does.
+  test('long lists and long results keep every line, and their boxes edit as boxes', async () => {
+    const P = await fresh();
+    const Address = Offset => `10.${Offset >> 16}.${(Offset >> 8) & 255}.${Offset & 255}`;
+    // The even addresses from 10.0.0.0 to 10.0.39.14, each twice, from the top down.
+    const Typed = [];
+    for (let Offset = 9999; Offset >= 0; --Offset) Typed.push(Address(Offset & ~1));
+    let Optimised = '';
+    let Inverted = '0.0.0.0 - 9.255.255.255\n';
+    for (let Offset = 0; Offset < 10000; Offset += 2) {
+      Optimised += `${Address(Offset)} - ${Address(Offset)}\n`;
+      if (Offset > 0) Inverted += `${Address(Offset - 1)} - ${Address(Offset - 1)}\n`;
+    }
+    Inverted += '10.0.39.15 - 255.255.255.255\n';
+
+    await P.paste('Memo1', Typed.join('\r\n') + '\r\n');
+    assert.equal(await P.longView('Memo1'), true);
+    assert.equal(await P.text('Memo1'), Typed.join('\n') + '\n');
+    await P.setText('Memo2', 'old result\n');
+    await P.run(() => P.accessKey('o'));
+    assert.equal(await P.text('Memo2'), Optimised);
+    assert.equal(await P.longView('Memo2'), true);
+    await P.run(() => P.click('Button1'));
+    assert.equal(await P.text('Memo2'), Inverted);
+
+    await P.click('Memo2');
+    await P.ctrlKey('a');
+    assert.equal(await P.selected('Memo2'), Inverted);
+    await P.ctrlKey('End');
+    await P.type('1.2.3.4');
+    assert.equal(await P.text('Memo2'), Inverted + '1.2.3.4');
+    for (const Next of Cases.tabWalk.slice(2)) {
+      await P.page.keyboard.press('Tab');
+      assert.equal(await P.focused(), Next);
+    }
+    // A short list pasted over the long one reads as it is; a short result takes the text area
+    // back.
+    await P.paste('Memo1', Cases.defaultList);
+    assert.equal(await P.text('Memo1'), Cases.defaultList);
+    await P.run(() => P.accessKey('o'));
+    assert.equal(await P.text('Memo2'), Cases.defaultOptimised);
+    assert.equal(await P.longView('Memo2'), false);
+    await P.close();
+  });
+
   test('input with nothing to read clears the result', async () => {
     const P = await fresh();
     for (const Case of Cases.nothingToRead) {

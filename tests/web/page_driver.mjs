@@ -64,15 +64,33 @@ export class Page {
     }
   }
 
+  // A box's text as shown: a text area's value, or the text of a long text's view (the
+  // browser's stand-in <br> for an empty last line is no text).
   text(Name) {
-    return this.onControl(Name, Element => Element.value);
+    return this.onControl(Name, Element => {
+      if (Element.tagName === 'TEXTAREA') return Element.value;
+      return Array.from(Element.childNodes, Node =>
+        Node.nodeType === Node.TEXT_NODE ? Node.data : Node.tagName === 'BR' ? '' : Node.textContent).join('');
+    });
   }
+  // Whether a box wraps its lines: "soft" or "off".
   wrap(Name) {
-    return this.onControl(Name, Element => Element.wrap);
+    return this.onControl(Name, Element =>
+      Element.tagName === 'TEXTAREA' ? Element.wrap
+        : getComputedStyle(Element).whiteSpace === 'pre' ? 'off' : 'soft');
+  }
+  // Whether a box shows a long text's view rather than a text area.
+  longView(Name) {
+    return this.onControl(Name, Element => Element.tagName !== 'TEXTAREA');
   }
   selected(Name) {
-    return this.onControl(Name, Element =>
-      Element.value.substring(Element.selectionStart, Element.selectionEnd));
+    return this.onControl(Name, Element => {
+      if (Element.tagName === 'TEXTAREA')
+        return Element.value.substring(Element.selectionStart, Element.selectionEnd);
+      const Selection = getSelection();
+      return Selection.rangeCount && Element.contains(Selection.getRangeAt(0).commonAncestorContainer)
+        ? Selection.getRangeAt(0).toString() : '';
+    });
   }
 
   // The control that has the focus, by name; "OK" for a box's button.
@@ -120,9 +138,13 @@ export class Page {
     return this.page.keyboard.type(Text);
   }
 
-  // Sets a box's text as the toolkit's SetText does, for a test's starting point.
+  // Sets a short text into a box (a text area) directly, for a test's starting point; a long
+  // text goes in by paste.
   setText(Name, Text) {
-    return this.onControl(Name, (Element, Value) => { Element.value = Value; }, Text);
+    return this.onControl(Name, (Element, Value) => {
+      if (Element.tagName !== 'TEXTAREA') throw new Error('a long text\'s view: paste into it');
+      Element.value = Value;
+    }, Text);
   }
 
   // Pastes text over the whole of a box's text, as a person does: the text onto the browser's

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// TMemo in the page: a <textarea>, its text held by the browser as a string with "\n" line
-// breaks (the browser's own rule for a text area's value: "\r\n" set comes back as "\n") and
-// handed to the program as UTF-8 in one piece.
+// TMemo in the page: a <textarea> while its text is short, a view of its own for a long text
+// (Zantel.MemoView in toolkit.js); the text held by the browser with "\n" line breaks ("\r\n"
+// set comes back as "\n", as a text area's value does) and handed to the program as UTF-8 in
+// one piece.
 #include "web_impl.h"
 
 #include <emscripten.h>
@@ -16,18 +17,11 @@ namespace {
 
 // clang-format off
 EM_JS(int, NewMemo, (int Client), {
-    const Element = document.createElement("textarea");
-    Element.spellcheck = false;
-    Element.autocomplete = "off";
-    Element.setAttribute("autocorrect", "off");
-    Element.setAttribute("autocapitalize", "off");
-    Element.wrap = "soft";
-    Zantel.Elements[Client].append(Element);
-    return Zantel.Add(Element);
+    return Zantel.NewMemo(Zantel.Elements[Client]);
 });
 
 EM_JS(void, SetMemoWrap, (int Element, int Wrap), {
-    Zantel.SetWrap(Zantel.Elements[Element], Wrap !== 0);
+    Zantel.SetWrap(Element, Wrap !== 0);
 });
 
 EM_JS(void, SetMemoScrollBars, (int Element, int Vertical), {
@@ -37,34 +31,19 @@ EM_JS(void, SetMemoScrollBars, (int Element, int Vertical), {
 });
 
 EM_JS(char*, MemoText, (int Element, unsigned* LengthOut), {
-    return Zantel.ToHeap(Zantel.Elements[Element].value, LengthOut);
+    return Zantel.ToHeap(Zantel.MemoText(Element), LengthOut);
 });
 
 EM_JS(char*, MemoSelText, (int Element, unsigned* LengthOut), {
-    const Memo = Zantel.Elements[Element];
-    return Zantel.ToHeap(Memo.value.substring(Memo.selectionStart, Memo.selectionEnd), LengthOut);
+    return Zantel.ToHeap(Zantel.SelectedText(Element), LengthOut);
 });
 
 EM_JS(void, SetMemoText, (int Element, const char* Text, unsigned Length), {
-    const Memo = Zantel.Elements[Element];
-    Memo.value = Zantel.FromHeap(Text, Length);
-    Memo.setSelectionRange(0, 0);
+    Zantel.SetMemoText(Element, Zantel.FromHeap(Text, Length));
 });
 
-// Lines, each with its break, after the last line; after a last line without a break they
-// start a line of their own. The caret stays where it is.
 EM_JS(void, AppendMemoLines, (int Element, const char* Text, unsigned Length), {
-    const Memo = Zantel.Elements[Element];
-    const Lines = Zantel.FromHeap(Text, Length);
-    const Old = Memo.value;
-    if (!Old) {
-        Memo.value = Lines;
-        Memo.setSelectionRange(0, 0);
-        return;
-    }
-    const Start = Memo.selectionStart, End = Memo.selectionEnd;
-    Memo.value = Old + (Old.endsWith("\n") ? "" : "\n") + Lines;
-    Memo.setSelectionRange(Start, End);
+    Zantel.AppendMemoLines(Element, Zantel.FromHeap(Text, Length));
 });
 // clang-format on
 

@@ -47,18 +47,207 @@ var Zantel = {
     return Length ? this.Decoder.decode(HEAPU8.subarray(Pointer, Pointer + Length)) : '';
   },
 
-  // Word wrap of a text area, as the program last set it, from the next frame on: a text area
-  // switched takes as long to lay out again as to show its text anew (about 40 us a line in
-  // headless Chromium), and a command switches the input box off and on around each read.
-  // While an error box is open, its frame shows the box unwrapped.
-  SetWrap(Memo, Wrap) {
-    Memo.zantelWrap = Wrap ? 'soft' : 'off';
-    if (Memo.zantelWrapPending) return;
-    Memo.zantelWrapPending = true;
+  // An edit box is a text area while its text is short. A text area lays out and stores its
+  // whole text at every change (in headless Chromium about 2.4 s to take 1M lines and 40 us a
+  // line to show them), so a long text (more than LongLines lines) is shown instead by a
+  // view of its own in the same place: an editable block of chunks of ChunkLines lines, each
+  // laid out only when it comes into sight (content-visibility). The box's text is the same
+  // either way; Zantel.MemoText reads it from whichever it is.
+  LongLines: 4096,
+  ChunkLines: 256,
+  ChunkHeight: 256 * 13, // the chunk's height before it is first laid out: lines of 13 px
+  Wraps: [],
+  WrapPending: new Set(),
+
+  NewMemo(Client) {
+    const Id = this.Add(null);
+    const Memo = this.NewMemoView(Id, false);
+    Client.append(Memo);
+    this.Elements[Id] = Memo;
+    this.Wraps[Id] = 'soft';
+    return Id;
+  },
+
+  NewMemoView(Id, Long) {
+    let Memo;
+    if (Long) {
+      Memo = document.createElement('div');
+      Memo.className = 'zantel-long';
+      Memo.contentEditable = 'plaintext-only';
+      Memo.setAttribute('role', 'textbox');
+      Memo.setAttribute('aria-multiline', 'true');
+      // Ctrl+A takes the whole text, its last line break too (the browser's own stops short).
+      Memo.addEventListener('keydown', Event => {
+        if ((Event.ctrlKey || Event.metaKey) && !Event.altKey && !Event.shiftKey && Event.code === 'KeyA') {
+          Event.preventDefault();
+          getSelection().selectAllChildren(Memo);
+        }
+      });
+    } else {
+      Memo = document.createElement('textarea');
+      Memo.autocomplete = 'off';
+    }
+    Memo.spellcheck = false;
+    Memo.setAttribute('autocorrect', 'off');
+    Memo.setAttribute('autocapitalize', 'off');
+    Memo.addEventListener('paste', Event => this.PasteLong(Id, Event));
+    return Memo;
+  },
+
+  // The box Id as a text area (Long false) or a long text's view, in the same place.
+  MemoView(Id, Long) {
+    const Old = this.Elements[Id];
+    if ((Old.tagName !== 'TEXTAREA') === Long) return Old;
+    const Memo = this.NewMemoView(Id, Long);
+    Memo.className += ' ' + Array.from(Old.classList).filter(Name => Name.startsWith('scroll-')).join(' ');
+    Memo.style.cssText = Old.style.cssText;
+    Memo.tabIndex = Old.tabIndex;
+    const Focused = document.activeElement === Old;
+    Old.replaceWith(Memo);
+    this.Elements[Id] = Memo;
+    this.ApplyWrap(Id);
+    if (Focused) Memo.focus();
+    return Memo;
+  },
+
+  // True when Text has more than Limit line breaks; counts no further.
+  MoreLines(Text, Limit) {
+    for (let At = -1, Count = 0; (At = Text.indexOf('\n', At + 1)) >= 0;)
+      if (++Count > Limit) return true;
+    return false;
+  },
+
+  MemoText(Id) {
+    const Memo = this.Elements[Id];
+    if (Memo.tagName === 'TEXTAREA') return Memo.value;
+    let Text = '';
+    // A <br> is the browser's stand-in for an empty line at the very end: no text.
+    for (const Node of Memo.childNodes)
+      Text += Node.nodeType === Node.TEXT_NODE ? Node.data : Node.tagName === 'BR' ? '' : Node.textContent;
+    return Text;
+  },
+
+  SelectedText(Id) {
+    const Memo = this.Elements[Id];
+    if (Memo.tagName === 'TEXTAREA') return Memo.value.substring(Memo.selectionStart, Memo.selectionEnd);
+    const Selection = getSelection();
+    if (!Selection.rangeCount) return '';
+    const Range = Selection.getRangeAt(0);
+    return Memo.contains(Range.commonAncestorContainer) || Range.commonAncestorContainer === Memo
+      ? Range.toString() : '';
+  },
+
+  // Text in chunks of ChunkLines lines, for a long text's view.
+  Chunks(Text) {
+    const Fragment = document.createDocumentFragment();
+    for (let From = 0; From < Text.length;) {
+      let To = From;
+      for (let Lines = 0; Lines < this.ChunkLines && To < Text.length; ++Lines) {
+        const Break = Text.indexOf('\n', To);
+        To = Break < 0 ? Text.length : Break + 1;
+      }
+      const Chunk = document.createElement('div');
+      Chunk.textContent = Text.substring(From, To);
+      Fragment.append(Chunk);
+      From = To;
+    }
+    return Fragment;
+  },
+
+  // Line breaks as the box keeps them: "\r\n" as "\n".
+  Breaks(Text) {
+    return Text.indexOf('\r') < 0 ? Text : Text.replace(/\r\n/g, '\n');
+  },
+
+  SetMemoText(Id, Text) {
+    Text = this.Breaks(Text);
+    const Old = this.Elements[Id];
+    const Memo = this.MemoView(Id, this.MoreLines(Text, this.LongLines));
+    if (Memo.tagName === 'TEXTAREA') {
+      Memo.value = Text;
+      Memo.setSelectionRange(0, 0);
+    } else {
+      Memo.replaceChildren(this.Chunks(Text));
+      this.EndLine(Memo);
+      if (Memo === Old) Memo.scrollTop = 0; // a new view starts at the top
+    }
+  },
+
+  // A long text's view shows an empty last line after a text that ends in a line break, as a
+  // text area does, so that the caret can go there: a <br> after the last chunk, no text.
+  EndLine(Memo) {
+    if (Memo.lastChild && Memo.lastChild.tagName === 'BR') Memo.lastChild.remove();
+    if (Memo.lastChild && Memo.lastChild.textContent.endsWith('\n')) Memo.append(document.createElement('br'));
+  },
+
+  // Lines, each with its break, after the last line; after a last line without a break they
+  // start a line of their own. A short text's caret stays where it is.
+  AppendMemoLines(Id, Lines) {
+    Lines = this.Breaks(Lines);
+    const Memo = this.Elements[Id];
+    if (Memo.tagName === 'TEXTAREA') {
+      const Old = Memo.value;
+      const Text = Old + (Old && !Old.endsWith('\n') ? '\n' : '') + Lines;
+      if (this.MoreLines(Text, this.LongLines)) return this.SetMemoText(Id, Text);
+      const Start = Memo.selectionStart, End = Memo.selectionEnd;
+      Memo.value = Text;
+      Memo.setSelectionRange(Old ? Start : 0, Old ? End : 0);
+      return;
+    }
+    const Old = this.MemoText(Id);
+    if (Old && !Old.endsWith('\n')) Lines = '\n' + Lines;
+    if (Memo.lastChild && Memo.lastChild.tagName === 'BR') Memo.lastChild.remove();
+    Memo.append(this.Chunks(Lines));
+    this.EndLine(Memo);
+  },
+
+  // A paste of a long text goes in as the program sets one: the browser's own paste would lay
+  // out the whole box as a text area does (a minute for 1M lines). It takes the selection's
+  // place; the box's undo history does not cover it.
+  PasteLong(Id, Event) {
+    const Pasted = Event.clipboardData ? Event.clipboardData.getData('text/plain') : '';
+    if (!this.MoreLines(Pasted, this.LongLines)) return;
+    Event.preventDefault();
+    const Memo = this.Elements[Id];
+    const Text = this.MemoText(Id);
+    let Start = Text.length, End = Text.length;
+    if (Memo.tagName === 'TEXTAREA') {
+      Start = Memo.selectionStart;
+      End = Memo.selectionEnd;
+    } else if (getSelection().rangeCount) {
+      const Range = getSelection().getRangeAt(0);
+      const Before = document.createRange();
+      Before.selectNodeContents(Memo);
+      Before.setEnd(Range.startContainer, Range.startOffset);
+      Start = Before.toString().length;
+      End = Start + Range.toString().length;
+    }
+    this.SetMemoText(Id, Text.substring(0, Start) + Pasted + Text.substring(End));
+    this.Elements[Id].focus();
+  },
+
+  // Word wrap as the program last set it, shown from the next frame on: a text area switched
+  // takes as long to lay out again as to show its text anew, and a command switches the input
+  // box off and on around each read. While an error box is open, its frame shows the box
+  // unwrapped.
+  SetWrap(Id, Wrap) {
+    this.Wraps[Id] = Wrap ? 'soft' : 'off';
+    if (this.WrapPending.has(Id)) return;
+    this.WrapPending.add(Id);
     requestAnimationFrame(() => {
-      Memo.zantelWrapPending = false;
-      if (Memo.wrap !== Memo.zantelWrap) Memo.wrap = Memo.zantelWrap;
+      this.WrapPending.delete(Id);
+      this.ApplyWrap(Id);
     });
+  },
+  ApplyWrap(Id) {
+    const Memo = this.Elements[Id];
+    const Wrap = this.Wraps[Id];
+    if (!Memo) return;
+    if (Memo.tagName === 'TEXTAREA') {
+      if (Memo.wrap !== Wrap) Memo.wrap = Wrap;
+    } else {
+      Memo.classList.toggle('nowrap', Wrap === 'off');
+    }
   },
 
   // The caption's text with its access key, "&" before a letter, underlined as Windows shows it.
