@@ -2,7 +2,7 @@
 // The page under a long list, beside bench/window_bench for the Qt window: pastes a list into
 // the input box, then times a click on each command until its result is shown, as a person
 // waits for it (from the press of the mouse to the first frame drawn after the result).
-//   node bench/web_bench.mjs PAGE LIST [--runs N]
+//   node bench/web_bench.mjs PAGE LIST [--runs N] [--no-bare]
 // PAGE: zantel.html (scripts/build-web.sh); LIST: a file of input lines (bench/web.sh makes
 // the 1M-line mixed list). The paste is timed into the page's input box, and once into a bare
 // text area of the same size in an empty page: the browser's own time for that text (minutes
@@ -14,10 +14,12 @@ import { launchBrowser, openPage } from '../tests/web/page_driver.mjs';
 
 const [PageFile, ListFile, ...Rest] = process.argv.slice(2);
 if (!PageFile || !ListFile) {
-  console.error('usage: node bench/web_bench.mjs PAGE LIST [--runs N]');
+  console.error('usage: node bench/web_bench.mjs PAGE LIST [--runs N] [--no-bare]');
   process.exit(2);
 }
-const Runs = Rest[0] === '--runs' ? Math.max(1, Number(Rest[1]) || 1) : 3;
+const RunsAt = Rest.indexOf('--runs');
+const Runs = RunsAt >= 0 ? Math.max(1, Number(Rest[RunsAt + 1]) || 1) : 3;
+const TimeBare = !Rest.includes('--no-bare'); // --no-bare: the page alone
 const List = readFileSync(ListFile, 'utf8');
 
 function Figures(Times) {
@@ -79,20 +81,19 @@ try {
         await P.paste('Memo1', List);
       }],
     ]) {
-      if (Tab === Bare && Run > 0) continue;
+      if (Tab === Bare && (Run > 0 || !TimeBare)) continue;
       await Watch(Tab, 'paste');
       await Paste();
       Times.push(await Elapsed(Tab));
     }
   }
-  console.log(`${'paste, bare text area'.padEnd(30)} ${Figures(BarePaste)}`);
+  if (TimeBare) console.log(`${'paste, bare text area'.padEnd(30)} ${Figures(BarePaste)}`);
   console.log(`${'paste into the page'.padEnd(30)} ${Figures(PagePaste)}`);
 
   for (const [Name, Button] of [['click Optimizar', 'Button2'], ['click Inverter', 'Button1']]) {
     const Times = [];
     let Boxes = 0;
     for (let Run = 0; Run < Runs; ++Run) {
-      await P.setText('Memo2', '');
       await Watch(P.page, 'mousedown', 'click');
       Boxes += (await P.run(() => P.click(Button))).length;
       Times.push(await Elapsed(P.page));
