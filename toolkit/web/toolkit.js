@@ -53,9 +53,11 @@ var Zantel = {
   // view of its own in the same place: an editable block of chunks of ChunkLines lines, each
   // laid out only when it comes into sight (content-visibility). The box's text is the same
   // either way; Zantel.MemoText reads it from whichever it is.
+  // Chunks of 1024 lines rather than 256 (bench/web_bench.mjs, 1M mixed lines): a click on
+  // Optimizar 0.53 s against 0.78 s (medians of five), the first one 0.88 s against 2.3 s; the
+  // chunk in sight, laid out whole, takes about 40 ms.
   LongLines: 4096,
-  ChunkLines: 256,
-  ChunkHeight: 256 * 13, // the chunk's height before it is first laid out: lines of 13 px
+  ChunkLines: 1024,
   Wraps: [],
   WrapPending: new Set(),
 
