@@ -31,7 +31,7 @@ EM_JS(void, SetMemoScrollBars, (int Element, int Vertical), {
 });
 
 EM_JS(char*, MemoText, (int Element, unsigned* LengthOut), {
-    return Zantel.ToHeap(Zantel.MemoText(Element), LengthOut);
+    return Zantel.MemoToHeap(Element, LengthOut);
 });
 
 EM_JS(char*, MemoSelText, (int Element, unsigned* LengthOut), {

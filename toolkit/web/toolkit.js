@@ -43,6 +43,14 @@ var Zantel = {
       Room = Text.length * 3;
     }
   },
+  // Bytes into the program's heap (malloc'd); their length at LengthOut.
+  BytesToHeap(Bytes, LengthOut) {
+    const Pointer = _malloc(Math.max(Bytes.length, 1));
+    if (!Pointer) throw new Error('out of memory');
+    HEAPU8.set(Bytes, Pointer);
+    HEAPU32[LengthOut >> 2] = Bytes.length;
+    return Pointer;
+  },
   FromHeap(Pointer, Length) {
     return Length ? this.Decoder.decode(HEAPU8.subarray(Pointer, Pointer + Length)) : '';
   },
@@ -93,6 +101,7 @@ var Zantel = {
     Memo.setAttribute('autocorrect', 'off');
     Memo.setAttribute('autocapitalize', 'off');
     Memo.addEventListener('paste', Event => this.PasteLong(Id, Event));
+    Memo.addEventListener('input', () => { Memo.zantelBytes = null; });
     return Memo;
   },
 
@@ -127,6 +136,16 @@ var Zantel = {
     for (const Node of Memo.childNodes)
       Text += Node.nodeType === Node.TEXT_NODE ? Node.data : Node.tagName === 'BR' ? '' : Node.textContent;
     return Text;
+  },
+
+  // A long text's view keeps its text as UTF-8 once read, until it changes: a command reads
+  // the input box at every click, and encoding 1M lines takes 75 to 150 ms, a copy of the bytes
+  // a few. The heap copy is the program's (Zantel.BytesToHeap).
+  MemoToHeap(Id, LengthOut) {
+    const Memo = this.Elements[Id];
+    if (Memo.tagName === 'TEXTAREA') return this.ToHeap(Memo.value, LengthOut);
+    if (!Memo.zantelBytes) Memo.zantelBytes = this.Encoder.encode(this.MemoText(Id));
+    return this.BytesToHeap(Memo.zantelBytes, LengthOut);
   },
 
   SelectedText(Id) {
@@ -169,6 +188,7 @@ var Zantel = {
       Memo.value = Text;
       Memo.setSelectionRange(0, 0);
     } else {
+      Memo.zantelBytes = null;
       Memo.replaceChildren(this.Chunks(Text));
       this.EndLine(Memo);
       if (Memo === Old) Memo.scrollTop = 0; // a new view starts at the top
@@ -199,6 +219,7 @@ var Zantel = {
     const Old = this.MemoText(Id);
     if (Old && !Old.endsWith('\n')) Lines = '\n' + Lines;
     if (Memo.lastChild && Memo.lastChild.tagName === 'BR') Memo.lastChild.remove();
+    Memo.zantelBytes = null;
     Memo.append(this.Chunks(Lines));
     this.EndLine(Memo);
   },
