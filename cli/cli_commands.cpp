@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli_commands.h"
 
+#include "cli_explain.h"
 #include "cli_formats.h"
 #include "range_list_count.h"
 #include "range_list_difference.h"
@@ -225,6 +226,15 @@ TCommandResult RunCommand(const TCliOptions& Options, const TInputReader& ReadIn
         return RunDiff(Options, Files, ReadInput, Out);
     case TCommand::Count:
         return RunCount(Options, Files, ReadInput, Out);
+    case TCommand::Explain: // its lines judged one by one: read by its own rules
+        return {RunExplain({Options.Files,
+                            Options.Format == TOutputFormat::Csv    ? TReportFormat::Csv
+                            : Options.Format == TOutputFormat::Json ? TReportFormat::Json
+                                                                    : TReportFormat::Text,
+                            Options.Clean, Options.Remove, Options.Families != TFamilies::Only6,
+                            Options.Families != TFamilies::Only4},
+                           Out),
+                true};
     default:
         return RunPooled(Options, Files, ReadInput, Out);
     }

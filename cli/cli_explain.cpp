@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -324,29 +325,9 @@ void ReadInput(int Fd, const std::string& FileName, std::size_t FileIndex, TLine
     Lines.Lines += Count;
 }
 
-// Writes Value in decimal at Out (room for 20 characters), two digits a step; returns the end.
+// Writes Value in decimal at Out (room for 20 characters); returns the end.
 char* WriteDecimal(char* Out, std::uint64_t Value) noexcept {
-    static constexpr char Pairs[] = "00010203040506070809101112131415161718192021222324252627282930"
-                                    "31323334353637383940414243444546474849505152535455565758596061"
-                                    "62636465666768697071727374757677787980818283848586878889909192"
-                                    "93949596979899";
-    char Digits[20];
-    char* P = Digits + sizeof Digits;
-    while (Value >= 100) {
-        const std::size_t Pair = static_cast<std::size_t>(Value % 100) * 2;
-        Value /= 100;
-        P -= 2;
-        std::memcpy(P, Pairs + Pair, 2);
-    }
-    if (Value >= 10) {
-        P -= 2;
-        std::memcpy(P, Pairs + Value * 2, 2);
-    } else {
-        *--P = static_cast<char>('0' + Value);
-    }
-    const std::size_t Length = static_cast<std::size_t>(Digits + sizeof Digits - P);
-    std::memcpy(Out, P, Length);
-    return Out + Length;
+    return std::to_chars(Out, Out + 20, Value).ptr;
 }
 
 // Appends Value in decimal.

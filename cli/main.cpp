@@ -2,13 +2,13 @@
 // zantel-cli: the range engine for scripts and pipelines.
 //   zantel-cli optimizar|inverter|subtrair|intersectar|diferenca|contar [OPTIONS] [FILE ...]
 #include "cli_commands.h"
-#include "cli_explain.h"
 #include "cli_failure.h"
 #include "cli_files.h"
 #include "cli_options.h"
 #include "cli_output.h"
 #include "list_reader.h"
 #include "task_pool.h"
+#include "vector_code.h"
 #include "zantel_version.h"
 
 #include <charconv>
@@ -20,6 +20,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -99,6 +100,10 @@ TExitStatus Run(const TCliOptions& Options, TOutputBuffer& Errors) {
     if (const char* const Asked = std::getenv("ZANTEL_THREADS"); Threads == 0 && Asked && *Asked)
         Threads = ParseThreadCount(Asked, "ZANTEL_THREADS");
     runtime::SetThreadCount(Threads);
+    // ZANTEL_PORTABLE=1: every vector kernel runs its portable twin (the same results).
+    if (const char* const Portable = std::getenv("ZANTEL_PORTABLE");
+        Portable && Portable == std::string_view("1"))
+        AllowVectorCode(false);
     // The output file first, so that an unwritable place fails before a long read.
     std::optional<TOutputFile> Target;
     if (!Options.OutputFile.empty() && Options.OutputFile != "-")
@@ -106,24 +111,12 @@ TExitStatus Run(const TCliOptions& Options, TOutputBuffer& Errors) {
 
     TOutputBuffer Out(Target ? Target->Descriptor() : StandardDescriptor(STDOUT_FILENO),
                       OutputBufferSize);
-    const TCommandResult Result =
-        Options.Command == TCommand::Explain
-            ? TCommandResult{RunExplain({Options.Files,
-                                         Options.Format == TOutputFormat::Csv ? TReportFormat::Csv
-                                         : Options.Format == TOutputFormat::Json
-                                             ? TReportFormat::Json
-                                             : TReportFormat::Text,
-                                         Options.Clean, Options.Remove,
-                                         Options.Families != TFamilies::Only6,
-                                         Options.Families != TFamilies::Only4},
-                                        Out),
-                             true}
-            : RunCommand(
-                  Options,
-                  [&](const std::string& FileName, TRangeList& List4, TRangeList6& List6) {
-                      return ReadInput(FileName, Options.Families, List4, List6, Errors);
-                  },
-                  Out);
+    const TCommandResult Result = RunCommand(
+        Options,
+        [&](const std::string& FileName, TRangeList& List4, TRangeList6& List6) {
+            return ReadInput(FileName, Options.Families, List4, List6, Errors);
+        },
+        Out);
     // Nothing written (--strict and a bad line, --erro-se-vazio and an empty result): the
     // output file is left as it was.
     if (!Result.Written) return Result.Status;
