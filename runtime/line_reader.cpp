@@ -128,6 +128,10 @@ void TLineCompactor::Feed(std::string_view Piece) {
 std::ptrdiff_t TPreadSource::operator()(char* Data, std::size_t Room) noexcept {
     if (Stop > 0) Room = static_cast<std::size_t>(std::min<std::uint64_t>(Room, Stop - Offset));
     if (Room == 0) return 0;
+#if defined(_WIN32)
+    (void)Data;
+    return -ENOSYS; // the parts of a file are read on POSIX systems only
+#else
     for (;;) {
         const ssize_t Count = ::pread(Fd, Data, Room, static_cast<off_t>(Offset));
         if (Count >= 0) {
@@ -136,6 +140,7 @@ std::ptrdiff_t TPreadSource::operator()(char* Data, std::size_t Room) noexcept {
         }
         if (errno != EINTR) return -errno;
     }
+#endif
 }
 
 } // namespace zantel::runtime

@@ -94,6 +94,38 @@ struct TFdSource {
     }
 };
 
+// Line without the CR at its end, if any.
+inline std::string_view WithoutCr(std::string_view Line) noexcept {
+    if (!Line.empty() && Line.back() == '\r') Line.remove_suffix(1);
+    return Line;
+}
+
+// Reads the lines of Text, each ended by "\n", counting them on LineNumber: the entries of runs
+// of common lines (ReadPlainLines) come to OnEntries(Entries, Count) for IPv4 and, with
+// OnEntries6 not null, to (*OnEntries6)(Entries, Count) for IPv6, a batch of up to Room at a
+// time, read into Batch and Batch6 (Batch6 null: IPv6 lines come to OnLine); every other line,
+// without its line break and the CR before it, to OnLine(Line, LineNumber). All in line order.
+template <class TOnEntries, class TOnEntries6Ptr, class TOnLine>
+void ReadEntryLines(std::string_view Text, std::uint64_t& LineNumber, TRange* Batch,
+                    TRange6* Batch6, std::size_t Room, TOnEntries&& OnEntries,
+                    TOnEntries6Ptr OnEntries6, TOnLine&& OnLine) {
+    constexpr bool With6 = !std::is_same_v<TOnEntries6Ptr, std::nullptr_t>;
+    while (!Text.empty()) {
+        const TPlainLines Taken = ReadPlainLines(Text, Batch, With6 ? Batch6 : nullptr, Room);
+        if (Taken.Entries4 > 0) OnEntries(static_cast<const TRange*>(Batch), Taken.Entries4);
+        if constexpr (With6)
+            if (Taken.Entries6 > 0)
+                (*OnEntries6)(static_cast<const TRange6*>(Batch6), Taken.Entries6);
+        LineNumber += Taken.Lines;
+        Text.remove_prefix(Taken.Length);
+        if (Text.empty() || Taken.Entries4 + Taken.Entries6 == Room) continue;
+        // A line the common forms do not cover: read by the full rules.
+        const std::size_t Break = Text.find('\n');
+        OnLine(WithoutCr(Text.substr(0, Break)), ++LineNumber);
+        Text.remove_prefix(Break + 1);
+    }
+}
+
 // Splits what a source delivers into lines, one block-sized read at a time, so the memory
 // taken is the block, not the text: a line longer than LongLine is finished by a
 // TLineCompactor rather than kept whole.
@@ -101,20 +133,14 @@ class TLineReader {
 public:
     explicit TLineReader(std::size_t ABlockSize, std::size_t ALongLine = std::size_t{1} << 16);
 
-    // Reads Fd to its end and calls OnLine(Line, LineNumber) for each line, without its LF and
-    // the CR before it, numbered from 1 (a line longer than LongLine comes reduced, reading
-    // the same). A UTF-8 byte-order mark at the start is skipped; a last line without a line
-    // break counts; every other byte, NUL included, belongs to its line. BeforeRead() runs
-    // before each read(2), which may wait for a slow writer: the place to let out what the
-    // lines so far have to say. Returns 0, or the errno of the read that failed (lines before
-    // it were delivered).
-    template <class TOnLine, class TBeforeRead>
-    int ReadLines(int Fd, TOnLine&& OnLine, TBeforeRead&& BeforeRead) {
-        return ReadFrom(TFdSource{Fd}, OnLine, BeforeRead);
-    }
-
-    // The same over any source: Read(Data, Room) stores up to Room bytes at Data and returns
-    // their count, 0 at the end, or a negated errno.
+    // Reads what Read delivers to its end and calls OnLine(Line, LineNumber) for each line,
+    // without its LF and the CR before it, numbered from 1 (a line longer than LongLine comes
+    // reduced, reading the same). Read(Data, Room) stores up to Room bytes at Data and returns
+    // their count, 0 at the end, or a negated errno. A UTF-8 byte-order mark at the start is
+    // skipped; a last line without a line break counts; every other byte, NUL included, belongs
+    // to its line. BeforeRead() runs before each read, which may wait for a slow writer: the
+    // place to let out what the lines so far have to say. Returns 0, or the errno of the read
+    // that failed (lines before it were delivered).
     template <class TRead, class TOnLine, class TBeforeRead>
     int ReadFrom(TRead&& Read, TOnLine&& OnLine, TBeforeRead&& BeforeRead) {
         return ReadBlocksFrom(
@@ -129,19 +155,11 @@ public:
             OnLine, BeforeRead);
     }
 
-    // Reads Fd to its end like ReadLines, but hands the common lines over already read, in
-    // batches: OnEntries(const TRange* Entries, std::size_t Count) for the entries of IPv4 lines
-    // that ReadPlainLines takes (in line order; a blank line gives none), OnEntries6 the same for
-    // IPv6, OnLine(Line, LineNumber) every other line, to be read by the full rules. Batches and
-    // lines come in line order.
-    template <class TOnEntries, class TOnEntries6, class TOnLine, class TBeforeRead>
-    int ReadEntries46(int Fd, TOnEntries&& OnEntries, TOnEntries6&& OnEntries6, TOnLine&& OnLine,
-                      TBeforeRead&& BeforeRead) {
-        return ReadEntriesFrom(TFdSource{Fd}, OnEntries, &OnEntries6, OnLine, BeforeRead);
-    }
-
-    // ReadEntries46 over any source; OnEntries6 is a pointer to the IPv6 batch handler, or null
-    // for IPv6 lines to come to OnLine.
+    // Reads like ReadFrom, but hands the common lines over already read, in batches
+    // (ReadEntryLines): OnEntries(const TRange* Entries, std::size_t Count) for the entries of
+    // IPv4 lines that ReadPlainLines takes, (*OnEntries6)(Entries, Count) the same for IPv6 (with
+    // OnEntries6 null, IPv6 lines come to OnLine), OnLine(Line, LineNumber) every other line, to
+    // be read by the full rules. Batches and lines come in line order.
     template <class TRead, class TOnEntries, class TOnEntries6Ptr, class TOnLine, class TBeforeRead>
     int ReadEntriesFrom(TRead&& Read, TOnEntries&& OnEntries, TOnEntries6Ptr OnEntries6,
                         TOnLine&& OnLine, TBeforeRead&& BeforeRead, TReadStart Start = {});
@@ -162,11 +180,6 @@ public:
     static constexpr std::size_t BatchEntries = 4096;
 
 private:
-    static std::string_view WithoutCr(std::string_view Line) noexcept {
-        if (!Line.empty() && Line.back() == '\r') Line.remove_suffix(1);
-        return Line;
-    }
-
     std::size_t Capacity;
     std::size_t LongLine;
     std::unique_ptr<char[]> Buffer;
@@ -187,6 +200,17 @@ private:
 // at least "0.0.0.0" and, but for the last, its line break.
 inline std::uint64_t MaxEntriesInText(std::uint64_t Size) noexcept {
     return (Size + 1) / 8;
+}
+
+// The last "\n" of the Size bytes at Text, or null.
+inline const void* LastLineBreak(const char* Text, std::size_t Size) noexcept {
+#if defined(__GLIBC__)
+    return ::memrchr(Text, '\n', Size);
+#else
+    while (Size > 0)
+        if (Text[--Size] == '\n') return Text + Size;
+    return nullptr;
+#endif
 }
 
 template <class TRead, class TOnLines, class TOnLine, class TBeforeRead>
@@ -238,7 +262,7 @@ int TLineReader::ReadBlocksFrom(TRead&& Read, TOnLines&& OnLines, TOnLine&& OnLi
         }
         // Every whole line at hand goes in one piece: up to the last line break.
         if (const void* const Last =
-                ::memrchr(Search, '\n', static_cast<std::size_t>(Stop - Search))) {
+                LastLineBreak(Search, static_cast<std::size_t>(Stop - Search))) {
             const char* const Lines = P;
             P = static_cast<const char*>(Last) + 1;
             OnLines(std::string_view(Lines, static_cast<std::size_t>(P - Lines)), LineNumber);
@@ -265,21 +289,8 @@ int TLineReader::ReadEntriesFrom(TRead&& Read, TOnEntries&& OnEntries, TOnEntrie
     return ReadBlocksFrom(
         Read,
         [&](std::string_view Text, std::uint64_t& LineNumber) {
-            while (!Text.empty()) {
-                const TPlainLines Taken = ReadPlainLines(Text, Batch.get(), Out6, BatchEntries);
-                if (Taken.Entries4 > 0)
-                    OnEntries(static_cast<const TRange*>(Batch.get()), Taken.Entries4);
-                if constexpr (With6)
-                    if (Taken.Entries6 > 0)
-                        (*OnEntries6)(static_cast<const TRange6*>(Out6), Taken.Entries6);
-                LineNumber += Taken.Lines;
-                Text.remove_prefix(Taken.Length);
-                if (Text.empty() || Taken.Entries4 + Taken.Entries6 == BatchEntries) continue;
-                // A line the common forms do not cover: read by the full rules.
-                const std::size_t Break = Text.find('\n');
-                OnLine(WithoutCr(Text.substr(0, Break)), ++LineNumber);
-                Text.remove_prefix(Break + 1);
-            }
+            ReadEntryLines(Text, LineNumber, Batch.get(), Out6, BatchEntries, OnEntries, OnEntries6,
+                           OnLine);
         },
         OnLine, BeforeRead, Start);
 }

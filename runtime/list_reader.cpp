@@ -8,13 +8,17 @@
 #include "task_pool.h"
 
 #include <algorithm>
-#include <fcntl.h>
+#include <cstring>
 #include <memory>
 #include <string_view>
-#include <sys/stat.h>
 #include <type_traits>
-#include <unistd.h>
 #include <vector>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace zantel::runtime {
 
@@ -87,37 +91,50 @@ void AddEntries(TSink& Sink, const TEntry* Entries, std::size_t Count) {
     }
 }
 
-// Reads the lines Source delivers, numbered on from Start, into Sink4 and Sink6 (the entries of
-// a family left out only counted), calling OnBad(Number) for each bad line; Summary counts them.
-template <class TSource, class TSink4, class TSink6, class TOnBad, class TBeforeRead>
-int ReadPart(TLineReader& Reader, TSource&& Source, TReadStart Start, TFamilyChoice Families,
-             TSink4& Sink4, TSink6& Sink6, TListSummary& Summary, TOnBad&& OnBad,
-             TBeforeRead&& BeforeRead) {
-    const auto On4 = [&](const TRange* Entries, std::size_t Count) {
+// What a part's lines hold goes to Sink4 and Sink6 (the entries of a family left out only
+// counted); each bad line is counted and handed to OnBad(Number).
+template <class TSink4, class TSink6, class TOnBad> struct TPartReading {
+    TFamilyChoice Families;
+    TSink4& Sink4;
+    TSink6& Sink6;
+    TListSummary& Summary;
+    TOnBad& OnBad;
+
+    void Entries4(const TRange* Entries, std::size_t Count) {
         if (!Families.Keep4) {
             Summary.SkippedLines += Count;
             return;
         }
         Summary.Entries4 += Count;
         AddEntries(Sink4, Entries, Count);
-    };
-    const auto On6 = [&](const TRange6* Entries, std::size_t Count) {
+    }
+    void Entries6(const TRange6* Entries, std::size_t Count) {
         if (!Families.Keep6) {
             Summary.SkippedLines += Count;
             return;
         }
         Summary.Entries6 += Count;
         AddEntries(Sink6, Entries, Count);
-    };
-    const auto OnLine = [&](std::string_view Line, std::uint64_t Number) {
+    }
+    // A line the common forms leave, read by the full rules.
+    void Line(std::string_view Line, std::uint64_t Number) {
         TRange Entry4;
         TRange6 Entry6;
-        switch (ReadRangeLine46(Line, Entry4, Entry6)) {
+        TLineKind46 Kind;
+        if (Families.Read6) {
+            Kind = ReadRangeLine46(Line, Entry4, Entry6);
+        } else {
+            const TLineKind Kind4 = ReadRangeLine(Line, Entry4);
+            Kind = Kind4 == TLineKind::Entry ? TLineKind46::Entry4
+                   : Kind4 == TLineKind::Bad ? TLineKind46::Bad
+                                             : TLineKind46::Blank;
+        }
+        switch (Kind) {
         case TLineKind46::Entry4:
-            On4(&Entry4, 1);
+            Entries4(&Entry4, 1);
             break;
         case TLineKind46::Entry6:
-            On6(&Entry6, 1);
+            Entries6(&Entry6, 1);
             break;
         case TLineKind46::Bad:
             ++Summary.BadLines;
@@ -127,17 +144,49 @@ int ReadPart(TLineReader& Reader, TSource&& Source, TReadStart Start, TFamilyCho
         case TLineKind46::Blank:
             break;
         }
-    };
-    const int Error = Reader.ReadEntriesFrom(Source, On4, &On6, OnLine, BeforeRead, Start);
-    Summary.Lines = Reader.LastLineNumber() - Start.LineNumber;
-    return Error;
+    }
+};
+
+template <class TSink4, class TSink6, class TOnBad>
+TPartReading<TSink4, TSink6, TOnBad> PartReading(TFamilyChoice Families, TSink4& Sink4,
+                                                 TSink6& Sink6, TListSummary& Summary,
+                                                 TOnBad& OnBad) {
+    return {Families, Sink4, Sink6, Summary, OnBad};
 }
 
-// A part of a file read on a thread of the pool: its entries in rooms of its own, its bad lines
-// as the distance of each from the one before, seven bits a byte, the last byte of each without
-// its top bit (a byte or two each, whatever the line).
+// Reads the lines of Text (a part of a text in memory, of whole lines but maybe its last), the
+// first numbered FirstLine + 1, as Reading says. Summary.Lines is set to its lines.
+template <class TReading>
+void ReadTextPart(std::string_view Text, std::uint64_t FirstLine, TReading& Reading) {
+    constexpr std::size_t Room = TLineReader::BatchEntries;
+    const std::unique_ptr<TRange[]> Batch(new TRange[Room]);
+    const std::unique_ptr<TRange6[]> Batch6(Reading.Families.Read6 ? new TRange6[Room] : nullptr);
+    const auto On4 = [&](const TRange* Entries, std::size_t Count) {
+        Reading.Entries4(Entries, Count);
+    };
+    const auto On6 = [&](const TRange6* Entries, std::size_t Count) {
+        Reading.Entries6(Entries, Count);
+    };
+    const auto OnLine = [&](std::string_view Line, std::uint64_t Number) {
+        Reading.Line(Line, Number);
+    };
+    std::uint64_t LineNumber = FirstLine;
+    const std::size_t Whole = Text.rfind('\n') + 1; // 0 when there is no line break
+    if (Reading.Families.Read6)
+        ReadEntryLines(Text.substr(0, Whole), LineNumber, Batch.get(), Batch6.get(), Room, On4,
+                       &On6, OnLine);
+    else
+        ReadEntryLines(Text.substr(0, Whole), LineNumber, Batch.get(), nullptr, Room, On4, nullptr,
+                       OnLine);
+    if (Whole < Text.size()) OnLine(WithoutCr(Text.substr(Whole)), ++LineNumber);
+    Reading.Summary.Lines = LineNumber - FirstLine;
+}
+
+// A part of an input read on a thread of the pool: its entries in rooms of its own, its bad
+// lines as the distance of each from the one before, seven bits a byte, the last byte of each
+// without its top bit (a byte or two each, whatever the line).
 struct TPart {
-    std::uint64_t From = 0, Stop = 0; // its bytes; Stop 0 for the rest of the file
+    std::uint64_t From = 0, Stop = 0; // its bytes; Stop 0 for the rest of a file
     TEntryRoom<TRange> Room4;
     TEntryRoom<TRange6> Room6;
     std::vector<unsigned char> BadLines;
@@ -168,47 +217,18 @@ struct TPart {
     }
 };
 
-// Where the parts of a regular file read from Start begin: Start, then for each further part
-// the line after the first line break from its share on, as many parts as the pool has threads
-// (none under 2 MiB), each given by its first byte. MayHold6 says whether a line read at a
-// part's start holds a ":": when none does, as in an IPv4 list, no room is taken for IPv6
-// entries (about ten times the text in address space) and any met are copied.
-std::vector<std::uint64_t> PartStarts(int Fd, std::uint64_t Start, std::uint64_t Size,
-                                      bool& MayHold6) {
-    std::vector<std::uint64_t> Starts{Start};
-    MayHold6 = false;
-    const std::uint64_t Bytes = Size - Start;
-    if (Bytes < SplitFileSize || ThreadCount() < 2) return Starts;
-    const std::uint64_t Parts = std::min<std::uint64_t>(ThreadCount(), Bytes / (SplitFileSize / 2));
-    for (std::uint64_t Part = 1; Part < Parts; ++Part) {
-        char Probe[4096];
-        const std::uint64_t From = Start + Bytes / Parts * Part;
-        const ssize_t Count = ::pread(Fd, Probe, sizeof Probe, static_cast<off_t>(From));
-        if (Count <= 0) break;
-        const void* const Break = std::memchr(Probe, '\n', static_cast<std::size_t>(Count));
-        if (!Break) continue; // no line break near: the part before takes this one's share
-        const auto After = static_cast<const char*>(Break) + 1;
-        if (std::memchr(After, ':', static_cast<std::size_t>(Probe + Count - After)))
-            MayHold6 = true;
-        const std::uint64_t At = From + static_cast<std::uint64_t>(After - Probe);
-        if (At < Size) Starts.push_back(At);
-    }
-    return Starts;
-}
-
 template <class TEntry> std::size_t PlaceOf(const std::vector<TEntry>& List) noexcept {
     return reinterpret_cast<std::uintptr_t>(List.data()) % sizeof(TEntry);
 }
 
-// Reads a regular file from Start in the parts PartStarts gives, on the pool's threads: the
-// first straight into the lists, reporting as it goes, the others into rooms of their own,
-// joined in order once all are read. 1M mixed IPv6 lines: see bench/tricks.sh.
-int ReadParts(int Fd, const std::vector<std::uint64_t>& Starts, std::uint64_t Size, bool MayHold6,
-              TRangeList& List4, TRangeList6& List6, TFamilyChoice Families, TListReport& Report,
-              TListSummary& Summary) {
+// The parts of an input of Bytes bytes from Starts (the first byte of each): room for each list
+// reserved for the whole input (IPv6 only when MayHold6, as such a room is about ten times the
+// text in address space), and for each part but the first, rooms placed to join the lists.
+std::unique_ptr<TPart[]> MakeParts(const std::vector<std::uint64_t>& Starts, std::uint64_t End,
+                                   bool MayHold6, TRangeList& List4, TRangeList6& List6,
+                                   TFamilyChoice Families) {
     const std::size_t Count = Starts.size();
-    const std::uint64_t Bytes = Size - Starts[0];
-    // The lists' room for the whole file, reserved before the parts' rooms are placed to join it.
+    const std::uint64_t Bytes = End - Starts[0];
     if (Families.Keep4) ReserveRoom(List4, List4.size() + MaxEntries<TRange>(Bytes) + 1);
     if (Families.Keep6 && MayHold6)
         ReserveRoom(List6, List6.size() + MaxEntries<TRange6>(Bytes) + 1);
@@ -218,34 +238,22 @@ int ReadParts(int Fd, const std::vector<std::uint64_t>& Starts, std::uint64_t Si
         Part.From = Starts[I];
         Part.Stop = I + 1 < Count ? Starts[I + 1] : 0;
         if (I == 0) continue;
-        const std::uint64_t PartBytes = (I + 1 < Count ? Starts[I + 1] : Size) - Starts[I];
+        const std::uint64_t PartBytes = (I + 1 < Count ? Starts[I + 1] : End) - Starts[I];
         if (Families.Keep4) Part.Room4.Reserve(MaxEntries<TRange>(PartBytes), PlaceOf(List4));
         if (Families.Keep6 && MayHold6)
             Part.Room6.Reserve(MaxEntries<TRange6>(PartBytes), PlaceOf(List6));
     }
-    ParallelFor(Count, [&](std::size_t I) {
-        TPart& Part = Parts[I];
-        TPreadSource Source{Fd, Part.From, Part.Stop};
-        if (I == 0) {
-            TListSink<TRange> Sink4(List4, 0);
-            TListSink<TRange6> Sink6(List6, MayHold6 ? 0 : MaxEntries<TRange6>(Bytes));
-            TLineReader Reader(BlockSize);
-            Part.Error = ReadPart(
-                Reader, Source, TReadStart{}, Families, Sink4, Sink6, Part.Summary,
-                [&](std::uint64_t Number) { Report.BadLine(Number); },
-                [&] { Report.BeforeRead(); });
-        } else {
-            TLineReader Reader(PartBlockSize);
-            Part.Error = ReadPart(
-                Reader, Source, TReadStart{0, false}, Families, Part.Room4, Part.Room6,
-                Part.Summary, [&](std::uint64_t Number) { Part.KeepBadLine(Number); }, [] {});
-        }
-        Part.End = Source.Offset;
-    });
-    // The parts joined in order, up to the first that failed.
-    Summary = Parts[0].Summary;
-    int Error = Parts[0].Error;
-    for (std::size_t I = 1; I < Count && Error == 0; ++I) {
+    return Parts;
+}
+
+// Joins parts From to Count - 1, in order and up to the first that failed, to what Summary and
+// the lists hold: their entries appended, their bad lines reported with their numbers moved on
+// by the lines before. Returns the errno of the first that failed, or First (that of the parts
+// before From).
+int JoinParts(TPart* Parts, std::size_t From, std::size_t Count, int First, TRangeList& List4,
+              TRangeList6& List6, TListReport& Report, TListSummary& Summary) {
+    int Error = First;
+    for (std::size_t I = From; I < Count && Error == 0; ++I) {
         TPart& Part = Parts[I];
         AppendRoom(List4, Part.Room4);
         AppendRoom(List6, Part.Room6);
@@ -259,6 +267,140 @@ int ReadParts(int Fd, const std::vector<std::uint64_t>& Starts, std::uint64_t Si
         Summary.Entries6 += Part.Summary.Entries6;
         Error = Part.Error;
     }
+    return Error;
+}
+
+// How many parts an input of Bytes is read in: as many as the pool has threads, none under
+// 2 MiB; one under SplitFileSize.
+std::uint64_t PartCount(std::uint64_t Bytes) noexcept {
+    if (Bytes < SplitFileSize || ThreadCount() < 2) return 1;
+    return std::min<std::uint64_t>(ThreadCount(), Bytes / (SplitFileSize / 2));
+}
+
+// Where the part that takes the share from From on begins in Probe, the Count bytes read there:
+// past the first line break; false when there is none. MayHold6 is set when the line after it
+// holds a ":".
+bool PartStartIn(const char* Probe, std::size_t Count, std::size_t& At, bool& MayHold6) noexcept {
+    const void* const Break = std::memchr(Probe, '\n', Count);
+    if (!Break) return false;
+    const auto After = static_cast<const char*>(Break) + 1;
+    if (std::memchr(After, ':', static_cast<std::size_t>(Probe + Count - After))) MayHold6 = true;
+    At = static_cast<std::size_t>(After - Probe);
+    return true;
+}
+
+} // namespace
+
+void ReadListText(std::string_view Text, TRangeList& List4, TRangeList6& List6,
+                  TFamilyChoice Families, TListReport& Report, TListSummary& Summary) {
+    Summary = {};
+    std::vector<std::uint64_t> Starts{0};
+    bool MayHold6 = false;
+    const std::uint64_t Parts = PartCount(Text.size());
+    for (std::uint64_t Part = 1; Part < Parts; ++Part) {
+        const std::uint64_t From = Text.size() / Parts * Part;
+        const std::size_t Count = std::min<std::size_t>(4096, Text.size() - From);
+        std::size_t At;
+        if (PartStartIn(Text.data() + From, Count, At, MayHold6) && From + At < Text.size())
+            Starts.push_back(From + At);
+    }
+    std::unique_ptr<TPart[]> Part =
+        MakeParts(Starts, Text.size(), MayHold6, List4, List6, Families);
+    // Every part keeps its bad lines, the first too: they are reported here, once all is read.
+    ParallelFor(Starts.size(), [&](std::size_t I) {
+        TPart& P = Part[I];
+        const std::string_view Piece =
+            Text.substr(P.From, (P.Stop ? P.Stop : Text.size()) - P.From);
+        const auto OnBad = [&P](std::uint64_t Number) { P.KeepBadLine(Number); };
+        if (I == 0) {
+            TListSink<TRange> Sink4(
+                List4, MayHold6 || Starts.size() > 1 ? 0 : MaxEntries<TRange>(Text.size()));
+            TListSink<TRange6> Sink6(List6, MayHold6 ? 0 : MaxEntries<TRange6>(Text.size()));
+            auto Reading = PartReading(Families, Sink4, Sink6, P.Summary, OnBad);
+            ReadTextPart(Piece, 0, Reading);
+        } else {
+            auto Reading = PartReading(Families, P.Room4, P.Room6, P.Summary, OnBad);
+            ReadTextPart(Piece, 0, Reading);
+        }
+    });
+    JoinParts(Part.get(), 0, Starts.size(), 0, List4, List6, Report, Summary);
+}
+
+#if !defined(_WIN32)
+
+namespace {
+
+// Reads the lines Source delivers, numbered on from Start, as Reading says, with BeforeRead
+// before each read. Reading.Summary.Lines is set to its lines.
+template <class TSource, class TReading, class TBeforeRead>
+int ReadPart(TLineReader& Reader, TSource&& Source, TReadStart Start, TReading& Reading,
+             TBeforeRead&& BeforeRead) {
+    const auto On4 = [&](const TRange* Entries, std::size_t Count) {
+        Reading.Entries4(Entries, Count);
+    };
+    const auto On6 = [&](const TRange6* Entries, std::size_t Count) {
+        Reading.Entries6(Entries, Count);
+    };
+    const auto OnLine = [&](std::string_view Line, std::uint64_t Number) {
+        Reading.Line(Line, Number);
+    };
+    const int Error = Reading.Families.Read6
+                          ? Reader.ReadEntriesFrom(Source, On4, &On6, OnLine, BeforeRead, Start)
+                          : Reader.ReadEntriesFrom(Source, On4, nullptr, OnLine, BeforeRead, Start);
+    Reading.Summary.Lines = Reader.LastLineNumber() - Start.LineNumber;
+    return Error;
+}
+
+// Where the parts of a regular file read from Start begin (PartCount of them), each given by
+// its first byte: the line after the first line break from its share on.
+std::vector<std::uint64_t> PartStarts(int Fd, std::uint64_t Start, std::uint64_t Size,
+                                      bool& MayHold6) {
+    std::vector<std::uint64_t> Starts{Start};
+    MayHold6 = false;
+    const std::uint64_t Parts = PartCount(Size - Start);
+    for (std::uint64_t Part = 1; Part < Parts; ++Part) {
+        char Probe[4096];
+        const std::uint64_t From = Start + (Size - Start) / Parts * Part;
+        const ssize_t Count = ::pread(Fd, Probe, sizeof Probe, static_cast<off_t>(From));
+        if (Count <= 0) break;
+        std::size_t At;
+        // No line break near: the part before takes this one's share.
+        if (PartStartIn(Probe, static_cast<std::size_t>(Count), At, MayHold6) && From + At < Size)
+            Starts.push_back(From + At);
+    }
+    return Starts;
+}
+
+// Reads a regular file in the parts Starts gives, on the pool's threads: the first straight into
+// the lists, reporting as it goes, the others into rooms of their own, joined in order once all
+// are read. Its offset is left at the end.
+int ReadParts(int Fd, const std::vector<std::uint64_t>& Starts, std::uint64_t Size, bool MayHold6,
+              TRangeList& List4, TRangeList6& List6, TFamilyChoice Families, TListReport& Report,
+              TListSummary& Summary) {
+    const std::size_t Count = Starts.size();
+    std::unique_ptr<TPart[]> Parts = MakeParts(Starts, Size, MayHold6, List4, List6, Families);
+    ParallelFor(Count, [&](std::size_t I) {
+        TPart& Part = Parts[I];
+        TPreadSource Source{Fd, Part.From, Part.Stop};
+        if (I == 0) {
+            TListSink<TRange> Sink4(List4, 0);
+            TListSink<TRange6> Sink6(List6, MayHold6 ? 0 : MaxEntries<TRange6>(Size - Starts[0]));
+            const auto OnBad = [&](std::uint64_t Number) { Report.BadLine(Number); };
+            auto Reading = PartReading(Families, Sink4, Sink6, Part.Summary, OnBad);
+            TLineReader Reader(BlockSize);
+            Part.Error =
+                ReadPart(Reader, Source, TReadStart{}, Reading, [&] { Report.BeforeRead(); });
+        } else {
+            const auto OnBad = [&](std::uint64_t Number) { Part.KeepBadLine(Number); };
+            auto Reading = PartReading(Families, Part.Room4, Part.Room6, Part.Summary, OnBad);
+            TLineReader Reader(PartBlockSize);
+            Part.Error = ReadPart(Reader, Source, TReadStart{0, false}, Reading, [] {});
+        }
+        Part.End = Source.Offset;
+    });
+    Summary = Parts[0].Summary;
+    const int Error =
+        JoinParts(Parts.get(), 1, Count, Parts[0].Error, List4, List6, Report, Summary);
     Report.BeforeRead(); // what the later parts' lines have to say goes out now
     ::lseek(Fd, static_cast<off_t>(Parts[Count - 1].End), SEEK_SET);
     return Error;
@@ -282,9 +424,9 @@ int ReadList(int Fd, TRangeList& List4, TRangeList6& List6, TFamilyChoice Famili
         TEntryRoom<TRange6> Room6;
         Room4.Reserve(PipeRoomBytes / sizeof(TRange), LargeBlockHead % sizeof(TRange));
         Room6.Reserve(PipeRoomBytes / sizeof(TRange6), LargeBlockHead % sizeof(TRange6));
+        auto Reading = PartReading(Families, Room4, Room6, Summary, OnBad);
         TLineReader Reader(BlockSize);
-        const int Error = ReadPart(Reader, TFdSource{Fd}, TReadStart{}, Families, Room4, Room6,
-                                   Summary, OnBad, BeforeRead);
+        const int Error = ReadPart(Reader, TFdSource{Fd}, TReadStart{}, Reading, BeforeRead);
         AppendRoom(List4, Room4);
         AppendRoom(List6, Room6);
         return Error;
@@ -302,9 +444,11 @@ int ReadList(int Fd, TRangeList& List4, TRangeList6& List6, TFamilyChoice Famili
     // reserves nothing for IPv6).
     TListSink<TRange> Sink4(List4, MaxEntries<TRange>(Size - From));
     TListSink<TRange6> Sink6(List6, MaxEntries<TRange6>(Size - From));
+    auto Reading = PartReading(Families, Sink4, Sink6, Summary, OnBad);
     TLineReader Reader(BlockSize);
-    return ReadPart(Reader, TFdSource{Fd}, TReadStart{}, Families, Sink4, Sink6, Summary, OnBad,
-                    BeforeRead);
+    return ReadPart(Reader, TFdSource{Fd}, TReadStart{}, Reading, BeforeRead);
 }
+
+#endif
 
 } // namespace zantel::runtime

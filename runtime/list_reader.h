@@ -6,13 +6,16 @@
 #include "range_types.h"
 
 #include <cstdint>
+#include <string_view>
 
 namespace zantel::runtime {
 
 // Which families a reading keeps; the entries of a family left out are counted, never kept.
+// With Read6 false, IPv6 lines are read by the IPv4 rules alone, and are bad lines.
 struct TFamilyChoice {
     bool Keep4 = true;
     bool Keep6 = true;
+    bool Read6 = true;
 };
 
 // What reading one input found.
@@ -38,17 +41,23 @@ protected:
     ~TListReport() = default;
 };
 
-// Reads Fd from its offset to its end, appending each entry of a kept family to List4 or List6
-// in line order and reporting each bad line to Report; Summary is set. Entries that follow one
-// another in order may be merged on the way (the addresses covered are the same; the lists are
-// still to be optimised). A regular file of SplitFileSize or more is read in parts, one a
+// Reads Fd from its offset to its end (POSIX systems), appending each entry of a kept family to
+// List4 or List6 in line order and reporting each bad line to Report; Summary is set. Entries that
+// follow one another in order may be merged on the way (the addresses covered are the same; the
+// lists are still to be optimised). A regular file of SplitFileSize or more is read in parts, one a
 // thread of the pool, when the run has more than one; its offset is left at the end, as read(2)
 // would leave it. Returns 0, or the errno of the read that failed (with a file read in parts,
 // the first part's failure; the lines of the parts before it are reported).
 int ReadList(int Fd, TRangeList& List4, TRangeList6& List6, TFamilyChoice Families,
              TListReport& Report, TListSummary& Summary);
 
-// Files from this size on are read in parts when the run has more than one thread.
+// Reads Text, a whole input held in memory (the window's), as ReadList reads a file: the same
+// entries, the same bad lines by number, a large text in parts on the pool's threads. Its bad
+// lines are all reported once it is read, on the calling thread. No byte-order mark is skipped.
+void ReadListText(std::string_view Text, TRangeList& List4, TRangeList6& List6,
+                  TFamilyChoice Families, TListReport& Report, TListSummary& Summary);
+
+// Inputs from this size on are read in parts when the run has more than one thread.
 inline constexpr std::uint64_t SplitFileSize = std::uint64_t{4} << 20;
 
 } // namespace zantel::runtime
