@@ -87,7 +87,12 @@ struct TFdSource {
     int Fd;
     std::ptrdiff_t operator()(char* Data, std::size_t Room) const noexcept {
         for (;;) {
+#if defined(_WIN32)
+            const auto Count =
+                ::read(Fd, Data, static_cast<unsigned>(std::min<std::size_t>(Room, 1u << 30)));
+#else
             const ssize_t Count = ::read(Fd, Data, Room);
+#endif
             if (Count >= 0) return Count;
             if (errno != EINTR) return -errno;
         }

@@ -31,7 +31,7 @@ namespace zantel::runtime {
 
 namespace {
 
-std::uintptr_t RoundUp(const void* P, std::uintptr_t Power) noexcept {
+[[maybe_unused]] std::uintptr_t RoundUp(const void* P, std::uintptr_t Power) noexcept {
     return (reinterpret_cast<std::uintptr_t>(P) + Power - 1) & ~(Power - 1);
 }
 
