@@ -298,7 +298,7 @@ void ReadListText(std::string_view Text, TRangeList& List4, TRangeList6& List6,
     bool MayHold6 = false;
     const std::uint64_t Parts = PartCount(Text.size());
     for (std::uint64_t Part = 1; Part < Parts; ++Part) {
-        const std::uint64_t From = Text.size() / Parts * Part;
+        const std::size_t From = static_cast<std::size_t>(Text.size() / Parts * Part);
         const std::size_t Count = std::min<std::size_t>(4096, Text.size() - From);
         std::size_t At;
         if (PartStartIn(Text.data() + From, Count, At, MayHold6) && From + At < Text.size())
@@ -310,7 +310,8 @@ void ReadListText(std::string_view Text, TRangeList& List4, TRangeList6& List6,
     ParallelFor(Starts.size(), [&](std::size_t I) {
         TPart& P = Part[I];
         const std::string_view Piece =
-            Text.substr(P.From, (P.Stop ? P.Stop : Text.size()) - P.From);
+            Text.substr(static_cast<std::size_t>(P.From),
+                        static_cast<std::size_t>((P.Stop ? P.Stop : Text.size()) - P.From));
         const auto OnBad = [&P](std::uint64_t Number) { P.KeepBadLine(Number); };
         if (I == 0) {
             TListSink<TRange> Sink4(
