@@ -335,10 +335,6 @@ template <class TOut> void AppendNumber(TOut& Out, std::uint64_t Value) {
     Out.Commit(WriteDecimal(Out.Reserve(20), Value));
 }
 
-template <class TOut, class TAddr> void AppendAddress(TOut& Out, const TAddr& Address) {
-    Out.Commit(WriteAddr(Address, Out.Reserve(MaxAddrTextLengthOf<TAddr>)));
-}
-
 // The room a text record takes but for its names: the longest words and every note, two line
 // numbers of up to 20 digits and an IPv6 range line.
 constexpr std::size_t TextRoom = 224 + MaxRangeLineLengthOf<TAddress6>;
@@ -452,25 +448,16 @@ private:
             F(Lines.V4.Entries[Record.Index], Lines.V4.Cover.Run(Record.Index));
     }
 
-    // Each record is written into one reserved span with plain copies: on 1M mixed lines,
-    // 0.145 s of processor time down to 0.12 against an append per piece. Its file's name goes
-    // in the span too when short (3 ms less than two appends); a long one may be longer than
-    // the buffer.
+    // Each record is written into reserved spans with plain copies, its file names appended
+    // between them: on 1M mixed lines, 0.145 s of processor time down to 0.12 against an append
+    // per piece (csv 0.20 to 0.12, json 0.23 to 0.12).
     void WriteText(const TRecord& Record) {
-        constexpr std::size_t ShortName = 256;
         const std::string& Shown = Name(Record.Place);
-        char* P;
-        if (Shown.size() <= ShortName) {
-            P = Out.Reserve(ShortName + 2 + TextRoom);
-            if (!Shown.empty()) {
-                std::memcpy(P, Shown.data(), Shown.size());
-                P = Copy(P + Shown.size(), ": ");
-            }
-        } else {
+        if (!Shown.empty()) {
             Out.Append(Shown);
             Out.Append(": ");
-            P = Out.Reserve(TextRoom);
         }
+        char* P = Out.Reserve(TextRoom);
         P = Copy(P, "linha ");
         P = WriteDecimal(P, Record.Place.Line());
         P = Copy(P, ": ");
@@ -523,197 +510,101 @@ private:
         }
         return Cache.Text;
     }
-    // A record in csv or json with names no longer than this is written into one reserved span,
-    // as in text: on 1M mixed lines the csv report took 0.12 s of processor time where an
-    // append per piece took 0.20, the json one 0.12 where it took 0.23.
-    static constexpr std::size_t ShortField = 256;
-    static constexpr std::size_t FieldRoom =
-        2 * ShortField + 320 + 4 * (MaxAddrTextLengthOf<TAddress6> + 24);
+    // The room a csv or json record takes but for its names.
+    static constexpr std::size_t FieldRoom = 320 + 4 * (MaxAddrTextLengthOf<TAddress6> + 24);
 
     static char* CopyText(char* Out, std::string_view Text) noexcept {
         std::memcpy(Out, Text.data(), Text.size());
         return Out + Text.size();
     }
 
-    // Calls F(Own, Keeper) with the record's name field and its keeper's (empty when none),
-    // or returns false when either is longer than ShortField.
-    template <class TF> bool WithShortNames(const TRecord& Record, TF&& F) {
-        const std::string& Own = NameField(OwnName, Record.Place);
-        if (Own.size() > ShortField) return false;
-        std::string_view Keeper;
-        if (Record.State == TRecord::Redundant && Record.Keeper != nullptr) {
-            Keeper = NameField(KeeperName, *Record.Keeper);
-            if (Keeper.size() > ShortField) return false;
-        }
-        F(std::string_view(Own), Keeper);
-        return true;
+    // Appends the keeper's name field at P's place and returns where the record goes on.
+    char* AppendKeeperName(char* P, const TRecord& Record) {
+        Out.Commit(P);
+        Out.Append(NameField(KeeperName, *Record.Keeper));
+        return Out.Reserve(FieldRoom);
     }
 
     void WriteCsv(const TRecord& Record) {
-        if (WithShortNames(Record, [&](std::string_view Own, std::string_view Keeper) {
-                char* P = Out.Reserve(FieldRoom);
-                P = CopyText(P, Own);
+        Out.Append(NameField(OwnName, Record.Place));
+        char* P = Out.Reserve(FieldRoom);
+        *P++ = ',';
+        P = WriteDecimal(P, Record.Place.Line());
+        *P++ = ',';
+        P = CopyText(P, StateName(Record));
+        *P++ = ',';
+        if (Record.State == TRecord::Redundant) {
+            if (Record.Keeper == nullptr) {
+                P = Copy(P, ",várias");
+            } else {
+                P = AppendKeeperName(P, Record);
                 *P++ = ',';
-                P = WriteDecimal(P, Record.Place.Line());
+                P = WriteDecimal(P, Record.Keeper->Line());
+            }
+        } else {
+            *P++ = ',';
+        }
+        if (Record.State == TRecord::Bad) return Out.Commit(Copy(P, ",,,,,\n"));
+        WithRanges(Record, [&](const auto& Entry, const auto& Run) {
+            for (const auto& Address : {Entry.First, Entry.Last, Run.First, Run.Last}) {
                 *P++ = ',';
-                P = CopyText(P, StateName(Record));
-                *P++ = ',';
-                if (Record.State == TRecord::Redundant) {
-                    if (Record.Keeper == nullptr) {
-                        P = Copy(P, ",várias");
-                    } else {
-                        P = CopyText(P, Keeper);
-                        *P++ = ',';
-                        P = WriteDecimal(P, Record.Keeper->Line());
-                    }
-                } else {
-                    *P++ = ',';
-                }
-                if (Record.State == TRecord::Bad) return Out.Commit(Copy(P, ",,,,,\n"));
-                WithRanges(Record, [&](const auto& Entry, const auto& Run) {
-                    for (const auto& Address : {Entry.First, Entry.Last, Run.First, Run.Last}) {
-                        *P++ = ',';
-                        P = WriteAddr(Address, P);
-                    }
-                });
-                *P++ = ',';
-                ForEachNote(Record.Notes, [&](std::string_view Word, bool IsFirst) {
-                    if (!IsFirst) *P++ = ' ';
-                    P = CopyText(P, Word);
-                });
-                *P++ = '\n';
-                Out.Commit(P);
-            }))
-            return;
-        WriteCsvByPieces(Record);
+                P = WriteAddr(Address, P);
+            }
+        });
+        *P++ = ',';
+        ForEachNote(Record.Notes, [&](std::string_view Word, bool IsFirst) {
+            if (!IsFirst) *P++ = ' ';
+            P = CopyText(P, Word);
+        });
+        *P++ = '\n';
+        Out.Commit(P);
     }
 
     void WriteJson(const TRecord& Record) {
-        if (WithShortNames(Record, [&](std::string_view Own, std::string_view Keeper) {
-                char* P = Out.Reserve(FieldRoom);
-                P = First ? Copy(P, "\n") : Copy(P, ",\n");
-                First = false;
-                P = Copy(P, "{\"file\": ");
-                P = CopyText(P, Own);
-                P = Copy(P, ", \"line\": ");
-                P = WriteDecimal(P, Record.Place.Line());
-                P = Copy(P, ", \"state\": \"");
-                P = CopyText(P, StateName(Record));
-                *P++ = '"';
-                if (Record.State == TRecord::Bad) {
-                    *P++ = '}';
-                    return Out.Commit(P);
-                }
-                if (Record.State == TRecord::Redundant) {
-                    P = Copy(P, ", \"covered_by\": ");
-                    if (Record.Keeper == nullptr) {
-                        P = Copy(P, "\"várias\"");
-                    } else {
-                        P = Copy(P, "{\"file\": ");
-                        P = CopyText(P, Keeper);
-                        P = Copy(P, ", \"line\": ");
-                        P = WriteDecimal(P, Record.Keeper->Line());
-                        *P++ = '}';
-                    }
-                }
-                WithRanges(Record, [&](const auto& Entry, const auto& Run) {
-                    P = Copy(P, ", \"entry_first\": \"");
-                    P = WriteAddr(Entry.First, P);
-                    P = Copy(P, "\", \"entry_last\": \"");
-                    P = WriteAddr(Entry.Last, P);
-                    P = Copy(P, "\", \"result_first\": \"");
-                    P = WriteAddr(Run.First, P);
-                    P = Copy(P, "\", \"result_last\": \"");
-                    P = WriteAddr(Run.Last, P);
-                    *P++ = '"';
-                });
-                P = Copy(P, ", \"notes\": [");
-                ForEachNote(Record.Notes, [&](std::string_view Word, bool IsFirst) {
-                    P = CopyText(P, IsFirst ? "\"" : ", \"");
-                    P = CopyText(P, Word);
-                    *P++ = '"';
-                });
-                P = Copy(P, "]}");
-                Out.Commit(P);
-            }))
-            return;
-        WriteJsonByPieces(Record);
-    }
-
-    void WriteCsvByPieces(const TRecord& Record) {
-        Out.Append(CsvField(FieldName(Record.Place)));
-        Out.Append(",");
-        AppendNumber(Out, Record.Place.Line());
-        Out.Append(",");
-        Out.Append(StateName(Record));
-        Out.Append(",");
-        if (Record.State == TRecord::Redundant) {
-            if (Record.Keeper == nullptr) {
-                Out.Append(",várias");
-            } else {
-                Out.Append(CsvField(FieldName(*Record.Keeper)));
-                Out.Append(",");
-                AppendNumber(Out, Record.Keeper->Line());
-            }
-        } else {
-            Out.Append(",");
-        }
-        if (Record.State == TRecord::Bad) return Out.Append(",,,,,\n");
-        WithRanges(Record, [&](const auto& Entry, const auto& Run) {
-            for (const auto& Address : {Entry.First, Entry.Last, Run.First, Run.Last}) {
-                Out.Append(",");
-                AppendAddress(Out, Address);
-            }
-        });
-        Out.Append(",");
-        ForEachNote(Record.Notes, [&](std::string_view Word, bool IsFirst) {
-            if (!IsFirst) Out.Append(" ");
-            Out.Append(Word);
-        });
-        Out.Append("\n");
-    }
-
-    void WriteJsonByPieces(const TRecord& Record) {
-        Out.Append(First ? "\n" : ",\n");
+        Out.Append(First ? "\n{\"file\": " : ",\n{\"file\": ");
         First = false;
-        Out.Append("{\"file\": ");
-        Out.Append(JsonString(FieldName(Record.Place)));
-        Out.Append(", \"line\": ");
-        AppendNumber(Out, Record.Place.Line());
-        Out.Append(", \"state\": \"");
-        Out.Append(StateName(Record));
-        Out.Append("\"");
-        if (Record.State == TRecord::Bad) return Out.Append("}");
+        Out.Append(NameField(OwnName, Record.Place));
+        char* P = Out.Reserve(FieldRoom);
+        P = Copy(P, ", \"line\": ");
+        P = WriteDecimal(P, Record.Place.Line());
+        P = Copy(P, ", \"state\": \"");
+        P = CopyText(P, StateName(Record));
+        *P++ = '"';
+        if (Record.State == TRecord::Bad) {
+            *P++ = '}';
+            return Out.Commit(P);
+        }
         if (Record.State == TRecord::Redundant) {
-            Out.Append(", \"covered_by\": ");
+            P = Copy(P, ", \"covered_by\": ");
             if (Record.Keeper == nullptr) {
-                Out.Append("\"várias\"");
+                P = Copy(P, "\"várias\"");
             } else {
-                Out.Append("{\"file\": ");
-                Out.Append(JsonString(FieldName(*Record.Keeper)));
-                Out.Append(", \"line\": ");
-                AppendNumber(Out, Record.Keeper->Line());
-                Out.Append("}");
+                P = Copy(P, "{\"file\": ");
+                P = AppendKeeperName(P, Record);
+                P = Copy(P, ", \"line\": ");
+                P = WriteDecimal(P, Record.Keeper->Line());
+                *P++ = '}';
             }
         }
-        const char* const Keys[] = {", \"entry_first\": \"", ", \"entry_last\": \"",
-                                    ", \"result_first\": \"", ", \"result_last\": \""};
         WithRanges(Record, [&](const auto& Entry, const auto& Run) {
-            const auto Values = {Entry.First, Entry.Last, Run.First, Run.Last};
-            const char* const* Key = Keys;
-            for (const auto& Address : Values) {
-                Out.Append(*Key++);
-                AppendAddress(Out, Address);
-                Out.Append("\"");
-            }
+            P = Copy(P, ", \"entry_first\": \"");
+            P = WriteAddr(Entry.First, P);
+            P = Copy(P, "\", \"entry_last\": \"");
+            P = WriteAddr(Entry.Last, P);
+            P = Copy(P, "\", \"result_first\": \"");
+            P = WriteAddr(Run.First, P);
+            P = Copy(P, "\", \"result_last\": \"");
+            P = WriteAddr(Run.Last, P);
+            *P++ = '"';
         });
-        Out.Append(", \"notes\": [");
+        P = Copy(P, ", \"notes\": [");
         ForEachNote(Record.Notes, [&](std::string_view Word, bool IsFirst) {
-            Out.Append(IsFirst ? "\"" : ", \"");
-            Out.Append(Word);
-            Out.Append("\"");
+            P = CopyText(P, IsFirst ? "\"" : ", \"");
+            P = CopyText(P, Word);
+            *P++ = '"';
         });
-        Out.Append("]}");
+        P = Copy(P, "]}");
+        Out.Commit(P);
     }
 
     const TExplained& Lines;
