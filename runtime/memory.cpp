@@ -113,6 +113,18 @@ void detail::UnmapRoom(void* Base, std::size_t Bytes) noexcept {
 #endif
 }
 
+void detail::DropPages(const void* Begin, const void* End) noexcept {
+#ifdef MADV_DONTNEED
+    const std::uintptr_t Page = PageSize();
+    const std::uintptr_t From = RoundUp(Begin, Page);
+    const std::uintptr_t To = reinterpret_cast<std::uintptr_t>(End) & ~(Page - 1);
+    if (From < To) ::madvise(reinterpret_cast<void*>(From), To - From, MADV_DONTNEED);
+#else
+    (void)Begin;
+    (void)End;
+#endif
+}
+
 bool detail::MovePages(void* Base, std::size_t Bytes, void* To) noexcept {
 #ifdef MREMAP_FIXED
     // Pages moved to the same place within a page table's span keep their page table; on a host

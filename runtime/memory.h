@@ -50,6 +50,8 @@ void UnmapRoom(void* Base, std::size_t Bytes) noexcept;
 // within a page; false when the system cannot.
 bool MovePages(void* Base, std::size_t Bytes, void* To) noexcept;
 std::size_t PageSize() noexcept;
+// Gives back the whole pages from Begin to End of a MapRoom mapping; they read as zeros after.
+void DropPages(const void* Begin, const void* End) noexcept;
 inline constexpr std::size_t SpanBytes = std::size_t{1} << 21; // one page table's span
 } // namespace detail
 
@@ -152,6 +154,11 @@ template <class TEntry> void AppendRoom(std::vector<TEntry>& List, TEntryRoom<TE
     const std::size_t Size = Room.size();
     if (Size == 0) return Room.Release();
     if (Room.Mapped) {
+        // Room for the pages, the copies that place them and the free slot (a list whose room
+        // was not reserved, as a pipe's, takes it now: address space, its pages untouched).
+        const std::size_t Slack = detail::SpanBytes / sizeof(TEntry);
+        if (List.capacity() - List.size() < Size + 1 + Slack)
+            List.reserve(List.size() + Size + 1 + Slack);
         const std::uintptr_t Page = detail::PageSize();
         const auto Data = reinterpret_cast<std::uintptr_t>(List.data());
         const auto Base = reinterpret_cast<std::uintptr_t>(Room.Mapped);
@@ -173,7 +180,6 @@ template <class TEntry> void AppendRoom(std::vector<TEntry>& List, TEntryRoom<TE
         const std::size_t Needed = (Room.Start + Size * sizeof(TEntry) + Page - 1) & ~(Page - 1);
         const std::size_t Spans = (Needed + detail::SpanBytes - 1) & ~(detail::SpanBytes - 1);
         const std::size_t Moved = To + Spans <= Limit ? Spans : Needed;
-        // The moved pages, and one free slot past the entries for the inverter's extra gap.
         if (Data % sizeof(TEntry) == Room.Start &&
             List.capacity() - List.size() >= Pad + Size + 1 && To + Moved <= Limit && To >= Data) {
             List.insert(List.end(), Pad, List.empty() ? Room.MappedEntries()[0] : List.back());
@@ -192,8 +198,16 @@ template <class TEntry> void AppendRoom(std::vector<TEntry>& List, TEntryRoom<TE
         }
     }
     if (List.capacity() - List.size() < Size + 1) List.reserve(List.size() + Size + 1);
-    PopulatePages(List.data() + List.size(), List.data() + List.size() + Size);
-    List.insert(List.end(), Room.data(), Room.data() + Size);
+    // Copied a slice at a time, each slice's pages of the room given back once copied, so that
+    // the peak holds the entries once and a slice.
+    constexpr std::size_t Slice = (std::size_t{1} << 22) / sizeof(TEntry);
+    for (std::size_t Done = 0; Done < Size; Done += Slice) {
+        const TEntry* const From = Room.data() + Done;
+        const std::size_t Count = std::min(Slice, Size - Done);
+        PopulatePages(List.data() + List.size(), List.data() + List.size() + Count);
+        List.insert(List.end(), From, From + Count);
+        if (Room.Mapped) detail::DropPages(From, From + Count);
+    }
     Room.Release();
 }
 
