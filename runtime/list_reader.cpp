@@ -154,33 +154,8 @@ TPartReading<TSink4, TSink6, TOnBad> PartReading(TFamilyChoice Families, TSink4&
     return {Families, Sink4, Sink6, Summary, OnBad};
 }
 
-// Reads the lines of Text (a part of a text in memory, of whole lines but maybe its last), the
-// first numbered FirstLine + 1, as Reading says. Summary.Lines is set to its lines.
-template <class TReading>
-void ReadTextPart(std::string_view Text, std::uint64_t FirstLine, TReading& Reading) {
-    constexpr std::size_t Room = TLineReader::BatchEntries;
-    const std::unique_ptr<TRange[]> Batch(new TRange[Room]);
-    const std::unique_ptr<TRange6[]> Batch6(Reading.Families.Read6 ? new TRange6[Room] : nullptr);
-    const auto On4 = [&](const TRange* Entries, std::size_t Count) {
-        Reading.Entries4(Entries, Count);
-    };
-    const auto On6 = [&](const TRange6* Entries, std::size_t Count) {
-        Reading.Entries6(Entries, Count);
-    };
-    const auto OnLine = [&](std::string_view Line, std::uint64_t Number) {
-        Reading.Line(Line, Number);
-    };
-    std::uint64_t LineNumber = FirstLine;
-    const std::size_t Whole = Text.rfind('\n') + 1; // 0 when there is no line break
-    if (Reading.Families.Read6)
-        ReadEntryLines(Text.substr(0, Whole), LineNumber, Batch.get(), Batch6.get(), Room, On4,
-                       &On6, OnLine);
-    else
-        ReadEntryLines(Text.substr(0, Whole), LineNumber, Batch.get(), nullptr, Room, On4, nullptr,
-                       OnLine);
-    if (Whole < Text.size()) OnLine(WithoutCr(Text.substr(Whole)), ++LineNumber);
-    Reading.Summary.Lines = LineNumber - FirstLine;
-}
+// The parts of a file read at once (POSIX systems).
+#if !defined(_WIN32)
 
 // A part of an input read on a thread of the pool: its entries in rooms of its own, its bad
 // lines as the distance of each from the one before, seven bits a byte, the last byte of each
@@ -289,42 +264,65 @@ bool PartStartIn(const char* Probe, std::size_t Count, std::size_t& At, bool& Ma
     return true;
 }
 
+#endif
+
 } // namespace
 
-void ReadListText(std::string_view Text, TRangeList& List4, TRangeList6& List6,
-                  TFamilyChoice Families, TListReport& Report, TListSummary& Summary) {
-    Summary = {};
-    std::vector<std::uint64_t> Starts{0};
-    bool MayHold6 = false;
-    const std::uint64_t Parts = PartCount(Text.size());
-    for (std::uint64_t Part = 1; Part < Parts; ++Part) {
-        const std::size_t From = static_cast<std::size_t>(Text.size() / Parts * Part);
-        const std::size_t Count = std::min<std::size_t>(4096, Text.size() - From);
-        std::size_t At;
-        if (PartStartIn(Text.data() + From, Count, At, MayHold6) && From + At < Text.size())
-            Starts.push_back(From + At);
-    }
-    std::unique_ptr<TPart[]> Part =
-        MakeParts(Starts, Text.size(), MayHold6, List4, List6, Families);
-    // Every part keeps its bad lines, the first too: they are reported here, once all is read.
-    ParallelFor(Starts.size(), [&](std::size_t I) {
-        TPart& P = Part[I];
-        const std::string_view Piece =
-            Text.substr(static_cast<std::size_t>(P.From),
-                        static_cast<std::size_t>((P.Stop ? P.Stop : Text.size()) - P.From));
-        const auto OnBad = [&P](std::uint64_t Number) { P.KeepBadLine(Number); };
-        if (I == 0) {
-            TListSink<TRange> Sink4(
-                List4, MayHold6 || Starts.size() > 1 ? 0 : MaxEntries<TRange>(Text.size()));
-            TListSink<TRange6> Sink6(List6, MayHold6 ? 0 : MaxEntries<TRange6>(Text.size()));
-            auto Reading = PartReading(Families, Sink4, Sink6, P.Summary, OnBad);
-            ReadTextPart(Piece, 0, Reading);
-        } else {
-            auto Reading = PartReading(Families, P.Room4, P.Room6, P.Summary, OnBad);
-            ReadTextPart(Piece, 0, Reading);
-        }
-    });
-    JoinParts(Part.get(), 0, Starts.size(), 0, List4, List6, Report, Summary);
+namespace {
+
+// The reporting of a bad line as it is met.
+struct TReportBadLine {
+    TListReport* Report;
+    void operator()(std::uint64_t Number) const { Report->BadLine(Number); }
+};
+
+} // namespace
+
+struct TListTextReader::TState {
+    TState(TRangeList& List4, TRangeList6& List6, TFamilyChoice Families, TListReport& Report)
+        : Sink4(List4, 0),
+          Sink6(List6, 0), OnBad{&Report}, Reading{Families, Sink4, Sink6, Summary, OnBad} {}
+
+    TListSink<TRange> Sink4;
+    TListSink<TRange6> Sink6;
+    TListSummary Summary;
+    TReportBadLine OnBad;
+    TPartReading<TListSink<TRange>, TListSink<TRange6>, TReportBadLine> Reading;
+    std::unique_ptr<TRange[]> Batch{new TRange[TLineReader::BatchEntries]};
+    std::unique_ptr<TRange6[]> Batch6{new TRange6[TLineReader::BatchEntries]};
+};
+
+TListTextReader::TListTextReader(TRangeList& List4, TRangeList6& List6, TFamilyChoice Families,
+                                 TListReport& Report)
+    : State(std::make_unique<TState>(List4, List6, Families, Report)) {}
+
+TListTextReader::~TListTextReader() = default;
+
+void TListTextReader::Read(std::string_view Piece) {
+    TState& S = *State;
+    std::uint64_t& LineNumber = S.Summary.Lines;
+    const auto On4 = [&](const TRange* Entries, std::size_t Count) {
+        S.Reading.Entries4(Entries, Count);
+    };
+    const auto On6 = [&](const TRange6* Entries, std::size_t Count) {
+        S.Reading.Entries6(Entries, Count);
+    };
+    const auto OnLine = [&](std::string_view Line, std::uint64_t Number) {
+        S.Reading.Line(Line, Number);
+    };
+    const std::size_t Whole = Piece.rfind('\n') + 1; // 0 when there is no line break
+    constexpr std::size_t Room = TLineReader::BatchEntries;
+    if (S.Reading.Families.Read6)
+        ReadEntryLines(Piece.substr(0, Whole), LineNumber, S.Batch.get(), S.Batch6.get(), Room, On4,
+                       &On6, OnLine);
+    else
+        ReadEntryLines(Piece.substr(0, Whole), LineNumber, S.Batch.get(), nullptr, Room, On4,
+                       nullptr, OnLine);
+    if (Whole < Piece.size()) OnLine(WithoutCr(Piece.substr(Whole)), ++LineNumber);
+}
+
+const TListSummary& TListTextReader::Summary() const noexcept {
+    return State->Summary;
 }
 
 #if !defined(_WIN32)

@@ -20,27 +20,26 @@ namespace zantel {
 
 namespace {
 
-// Reads the window's input, IPv6 lines among the bad ones, through the one list reader (a long
-// text in parts on the pool's threads), and shows a box for each bad line, in line order,
-// before the input box is let go.
+// Reads the window's input through the one list reader, IPv6 lines among the bad ones, and
+// shows a box for each bad line as it is met: in line order, before the input box is let go.
 TRangeList ReadInputList(TCommandWindow& Window) {
     struct TEndInput {
         TCommandWindow& Window;
         ~TEndInput() { Window.EndInput(); }
     } EndInput{Window};
-    std::string Text;
-    Window.ReadInput([&](std::string_view Piece) { Text.append(Piece); });
-    struct TBadLines final : runtime::TListReport {
-        std::vector<std::uint64_t> Numbers;
-        void BadLine(std::uint64_t Number) override { Numbers.push_back(Number); }
-    } BadLines;
+    struct TBoxes final : runtime::TListReport {
+        explicit TBoxes(TCommandWindow& AWindow) : Window(AWindow) {}
+        void BadLine(std::uint64_t Number) override {
+            Window.ShowError(LineErrorText(static_cast<std::size_t>(Number)));
+        }
+        TCommandWindow& Window;
+    } Boxes(Window);
     TRangeList List;
     TRangeList6 Unused;
-    runtime::TListSummary Summary;
-    runtime::ReadListText(Text, List, Unused, {true, false, false}, BadLines, Summary);
-    Text = std::string();
-    for (const std::uint64_t Number : BadLines.Numbers)
-        Window.ShowError(LineErrorText(static_cast<std::size_t>(Number)));
+    runtime::TListTextReader Reader(List, Unused, {true, false, false}, Boxes);
+    Window.ReadInput([&](std::string_view Piece) {
+        if (!Piece.empty()) Reader.Read(Piece);
+    });
     return List;
 }
 
