@@ -67,7 +67,7 @@ Table() { # TITLE
     for ((Run = 0; Run < Runs; Run++)); do
       for Which in Old New; do
         Start=${EPOCHREALTIME/[.,]/}
-        ${!Which} $Arguments >/dev/null 2>&1
+        ${!Which} $Arguments >/dev/null 2>&1 || true # a list of bad lines ends with status 1
         End=${EPOCHREALTIME/[.,]/}
         echo $((End - Start)) >>"$Work/${Which,,}"
       done

@@ -56,11 +56,11 @@ Table() { # TITLE
       : >"$Work/with" && : >"$Work/without"
       for ((Run = 0; Run < Runs; Run++)); do
         Start=${EPOCHREALTIME/[.,]/}
-        "$Cli" $Job >/dev/null 2>&1
+        "$Cli" $Job >/dev/null 2>&1 || true
         End=${EPOCHREALTIME/[.,]/}
         echo $((End - Start)) >>"$Work/with"
         Start=${EPOCHREALTIME/[.,]/}
-        env "$Switch" "$Cli" $Job >/dev/null 2>&1
+        env "$Switch" "$Cli" $Job >/dev/null 2>&1 || true
         End=${EPOCHREALTIME/[.,]/}
         echo $((End - Start)) >>"$Work/without"
       done
