@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli_commands.h"
 
+#include "cli_filter.h"
 #include "cli_formats.h"
 #include "cli_input.h"
 #include "range_list_count.h"
@@ -228,6 +229,8 @@ TCommandResult RunCommand(const TCliOptions& Options, const TInputReader& ReadIn
         return RunDiff(Options, Files, ReadInput, Out);
     case TCommand::Count:
         return RunCount(Options, Files, ReadInput, Out);
+    case TCommand::Filter:
+        return RunFilter(Options, ReadInput, Out);
     default:
         return RunPooled(Options, Files, ReadInput, Out);
     }

@@ -2,6 +2,7 @@
 #include "cli_options.h"
 
 #include "cli_failure.h"
+#include "cli_filter.h"
 
 #include <algorithm>
 #include <iterator>
@@ -24,6 +25,7 @@ constexpr TCommandWord CommandWords[] = {
     {"diferenca", TCommand::Diff},        {"diff", TCommand::Diff},
     {"contar", TCommand::Count},          {"count", TCommand::Count},
     {"explicar", TCommand::Explain},      {"explain", TCommand::Explain},
+    {"filtrar", TCommand::Filter},        {"filter", TCommand::Filter},
 };
 
 struct TFormatWord {
@@ -74,6 +76,7 @@ constexpr std::string_view NftKeywords[] = {
 // The checks that need the whole line: the number of inputs each command takes, and the
 // formats and options that mean something for it.
 void CheckCommand(const TCliOptions& Options) {
+    CheckFilterCommand(Options);
     const std::size_t Inputs = Options.Files.size();
     switch (Options.Command) {
     case TCommand::Subtract:
@@ -242,7 +245,7 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& Arguments) {
                     ThrowUsageError("nome de conjunto inválido: uma letra e depois letras, "
                                     "algarismos, _ ou -, até 31 caracteres");
                 Options.SetName = Value;
-            } else
+            } else if (!ParseFilterOption(Arguments, Index, Options.Filter))
                 ThrowUsageError("opção desconhecida '" + EscapeName(Argument) + "'");
         } else if (!HaveCommand) {
             const auto Found =
@@ -259,8 +262,8 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& Arguments) {
     }
     if (!HaveCommand)
         ThrowUsageError(
-            "falta o comando (optimizar, inverter, subtrair, intersectar, diferenca, contar ou "
-            "explicar)");
+            "falta o comando (optimizar, inverter, subtrair, intersectar, diferenca, contar, "
+            "explicar ou filtrar)");
     CheckCommand(Options);
     return Options;
 }

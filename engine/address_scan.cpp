@@ -1,0 +1,297 @@
+// SPDX-License-Identifier: MIT
+#include "address_scan.h"
+
+#include "plain_address.h"
+
+#include <atomic>
+#include <cstdint>
+
+// The vector search for the positions an address may start at: x86 with GCC or clang (SSE2,
+// chosen at run time by the CPU, as 32-bit x86 may lack it).
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#define ZANTEL_VECTOR_SCAN 1
+#include <immintrin.h>
+#else
+#define ZANTEL_VECTOR_SCAN 0
+#endif
+
+namespace zantel {
+
+namespace {
+
+// The classes of a character: within an IPv4 field, within an IPv6 field, a decimal digit, a
+// hexadecimal digit.
+enum : unsigned char { InField4 = 1, InField6 = 2, Digit = 4, HexDigit = 8 };
+
+struct TClassTable {
+    unsigned char Class[256];
+
+    constexpr TClassTable() : Class{} {
+        for (unsigned C = 0; C < 256; ++C) {
+            const bool IsDigit = C >= '0' && C <= '9';
+            const bool IsLetter = (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z');
+            const bool IsHex = IsDigit || (C >= 'a' && C <= 'f') || (C >= 'A' && C <= 'F');
+            unsigned char Bits = 0;
+            if (IsDigit || IsLetter || C == '.') Bits |= InField4 | InField6;
+            if (C == ':') Bits |= InField6;
+            if (IsDigit) Bits |= Digit;
+            if (IsHex) Bits |= HexDigit;
+            Class[C] = Bits;
+        }
+    }
+};
+
+constexpr TClassTable Classes;
+
+// The text a scan walks: past its end every character reads as a line break, which starts,
+// continues and ends nothing.
+struct TText {
+    const unsigned char* Data;
+    std::size_t Size;
+    bool EndsLine;
+
+    unsigned char At(std::size_t Index) const noexcept { return Index < Size ? Data[Index] : '\n'; }
+    bool Is(std::size_t Index, unsigned char Bits) const noexcept {
+        return (Classes.Class[At(Index)] & Bits) != 0;
+    }
+};
+
+// grepcidr's hint of an IPv4 address at Index: a digit, with a "." one to three places on.
+inline bool Hint4(const TText& Text, std::size_t Index) noexcept {
+    return Text.Is(Index, Digit) &&
+           (Text.At(Index + 1) == '.' || Text.At(Index + 2) == '.' || Text.At(Index + 3) == '.');
+}
+
+// grepcidr's hint of an IPv6 address at Index: "::" and a hexadecimal digit, or one to four
+// hexadecimal digits and a ":".
+inline bool Hint6(const TText& Text, std::size_t Index) noexcept {
+    if (Text.At(Index) == ':') return Text.At(Index + 1) == ':' && Text.Is(Index + 2, HexDigit);
+    if (!Text.Is(Index, HexDigit)) return false;
+    for (std::size_t Ahead = 1; Ahead <= 4; ++Ahead) {
+        if (Text.At(Index + Ahead) == ':') return true;
+        if (!Text.Is(Index + Ahead, HexDigit)) return false;
+    }
+    return false;
+}
+
+// What one step of the walk at a position did.
+enum class TStep {
+    None,    // no hint there: the walk moves one character on
+    Skipped, // a field that is no address: the walk moves past it
+    Found,   // an address
+    Cut,     // a field that runs past the piece: it is skipped on into the next
+};
+
+// Looks at Position as grepcidr's walk does, moving it on.
+inline TStep StepAt(const TText& Text, std::size_t& Position, TScanFamilies Families,
+                    TScanState& State, TTextAddress& Found) noexcept {
+    const bool Is4 = Families.Find4 && Hint4(Text, Position);
+    if (!Is4 && !(Families.Find6 && Hint6(Text, Position))) {
+        ++Position;
+        return TStep::None;
+    }
+    const unsigned char Field = Is4 ? InField4 : InField6;
+    std::size_t End = Position;
+    while (End < Text.Size && (Classes.Class[Text.Data[End]] & Field))
+        ++End;
+    if (End == Text.Size && !Text.EndsLine) {
+        State.Skipping = Is4 ? 4 : 6;
+        Position = End;
+        return TStep::Cut;
+    }
+    const std::string_view Chars(reinterpret_cast<const char*>(Text.Data) + Position,
+                                 End - Position);
+    const bool Read =
+        Is4 ? ReadTextAddress4(Chars, Found.Address4) : ReadTextAddress6(Chars, Found.Address6);
+    if (Read) {
+        Found.Begin = Position;
+        Found.End = End;
+        Found.Is6 = !Is4;
+    }
+    Position = End;
+    return Read ? TStep::Found : TStep::Skipped;
+}
+
+// Moves State past the rest of a field cut at the end of the last piece; false when this piece
+// ends within it too.
+inline bool SkipCutField(const TText& Text, TScanState& State) noexcept {
+    if (State.Skipping == 0) return true;
+    const unsigned char Field = State.Skipping == 4 ? InField4 : InField6;
+    while (State.From < Text.Size && (Classes.Class[Text.Data[State.From]] & Field))
+        ++State.From;
+    if (State.From == Text.Size && !Text.EndsLine) return false;
+    State.Skipping = 0;
+    return true;
+}
+
+#if ZANTEL_VECTOR_SCAN
+// The positions among the 16 at P where a hint may stand, one bit each: a superset of the
+// hints (a digit with a "." within three; a hexadecimal digit with a ":" within four; "::"),
+// each then checked by StepAt. Reads 20 bytes from P.
+[[gnu::target("sse2"), gnu::always_inline]] inline unsigned
+HintMask(const unsigned char* P) noexcept {
+    const auto Load = [P](int Ahead) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + Ahead));
+    };
+    const __m128i B0 = Load(0), B1 = Load(1), B2 = Load(2), B3 = Load(3), B4 = Load(4);
+    const __m128i Dot = _mm_set1_epi8('.'), Colon = _mm_set1_epi8(':');
+    const __m128i Digits = _mm_sub_epi8(B0, _mm_set1_epi8('0'));
+    const __m128i IsDigit = _mm_cmpeq_epi8(_mm_min_epu8(Digits, _mm_set1_epi8(9)), Digits);
+    const __m128i Letters = _mm_sub_epi8(_mm_or_si128(B0, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+    const __m128i IsHex =
+        _mm_or_si128(IsDigit, _mm_cmpeq_epi8(_mm_min_epu8(Letters, _mm_set1_epi8(5)), Letters));
+    const __m128i Dots = _mm_or_si128(
+        _mm_cmpeq_epi8(B1, Dot), _mm_or_si128(_mm_cmpeq_epi8(B2, Dot), _mm_cmpeq_epi8(B3, Dot)));
+    const __m128i Colon1 = _mm_cmpeq_epi8(B1, Colon);
+    const __m128i Colons =
+        _mm_or_si128(_mm_or_si128(Colon1, _mm_cmpeq_epi8(B2, Colon)),
+                     _mm_or_si128(_mm_cmpeq_epi8(B3, Colon), _mm_cmpeq_epi8(B4, Colon)));
+    const __m128i Hints =
+        _mm_or_si128(_mm_and_si128(IsDigit, Dots),
+                     _mm_or_si128(_mm_and_si128(IsHex, Colons),
+                                  _mm_and_si128(_mm_cmpeq_epi8(B0, Colon), Colon1)));
+    return static_cast<unsigned>(_mm_movemask_epi8(Hints));
+}
+
+// The walk of FindAddressPortable, jumping from one possible hint to the next: a line of 110
+// characters with its address at the start and no other hint is crossed in seven steps rather
+// than a hundred.
+[[gnu::target("sse2")]] bool FindVector(const TText& Text, std::size_t Readable, std::size_t Limit,
+                                        TScanFamilies Families, TScanState& State,
+                                        TTextAddress& Found) noexcept {
+    if (!SkipCutField(Text, State)) return false;
+    std::size_t Position = State.From;
+    while (Position < Limit) {
+        if (Position + 20 <= Readable) {
+            unsigned Mask = HintMask(Text.Data + Position);
+            const std::size_t Left = Limit - Position;
+            if (Left < 16) Mask &= (1u << Left) - 1;
+            if (Mask == 0) {
+                Position += Left < 16 ? Left : 16;
+                continue;
+            }
+            Position += static_cast<unsigned>(__builtin_ctz(Mask));
+        }
+        switch (StepAt(Text, Position, Families, State, Found)) {
+        case TStep::Found:
+            State.From = Position;
+            return true;
+        case TStep::Cut:
+            State.From = Position;
+            return false;
+        default:
+            break;
+        }
+    }
+    State.From = Position;
+    return false;
+}
+
+const bool HasVectorScan = __builtin_cpu_supports("sse2");
+#endif
+
+std::atomic<bool> PortableForced{false};
+
+} // namespace
+
+bool ReadTextAddress4(std::string_view Text, TAddress& Address) noexcept {
+    if (Text.size() > 15) return false;
+    const char* P = Text.data();
+    const char* const End = P + Text.size();
+    TAddress Result = 0;
+    for (int Octet = 0; Octet < 4; ++Octet) {
+        if (Octet > 0) {
+            if (P == End || *P != '.') return false;
+            ++P;
+        }
+        const char* const Digits = P;
+        unsigned Value = 0;
+        while (P != End && *P >= '0' && *P <= '9' && P - Digits < 3)
+            Value = Value * 10 + static_cast<unsigned>(*P++ - '0');
+        if (P == Digits || Value > 255 || (*Digits == '0' && P - Digits > 1)) return false;
+        Result = Result << 8 | Value;
+    }
+    if (P != End) return false;
+    Address = Result;
+    return true;
+}
+
+bool ReadTextAddress6(std::string_view Text, TAddress6& Address) noexcept {
+    if (Text.empty() || Text.size() > 45) return false;
+    const auto* P = reinterpret_cast<const unsigned char*>(Text.data());
+    const auto* const End = P + Text.size();
+    TAddress6 Result;
+    if (!detail::ReadAddress6(P, End, Result) || P != End) return false;
+    Address = Result;
+    return true;
+}
+
+bool AddressAtStart(std::string_view Text, TScanFamilies Families, TTextAddress& Found) noexcept {
+    const auto Span = [&](unsigned char Field) {
+        std::size_t End = 0;
+        while (End < Text.size() && (Classes.Class[static_cast<unsigned char>(Text[End])] & Field))
+            ++End;
+        return End;
+    };
+    Found.Begin = 0;
+    if (Families.Find4) {
+        Found.End = Span(InField4);
+        if (ReadTextAddress4(Text.substr(0, Found.End), Found.Address4)) {
+            Found.Is6 = false;
+            return true;
+        }
+    }
+    if (Families.Find6) {
+        Found.End = Span(InField6);
+        if (ReadTextAddress6(Text.substr(0, Found.End), Found.Address6)) {
+            Found.Is6 = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+void ForcePortableScan(bool Portable) noexcept {
+    PortableForced.store(Portable, std::memory_order_relaxed);
+}
+
+namespace detail {
+
+bool FindAddressPortable(std::string_view Chars, std::size_t Limit, bool EndsLine,
+                         TScanFamilies Families, TScanState& State, TTextAddress& Found) noexcept {
+    const TText Text{reinterpret_cast<const unsigned char*>(Chars.data()), Chars.size(), EndsLine};
+    if (!SkipCutField(Text, State)) return false;
+    std::size_t Position = State.From;
+    while (Position < Limit) {
+        switch (StepAt(Text, Position, Families, State, Found)) {
+        case TStep::Found:
+            State.From = Position;
+            return true;
+        case TStep::Cut:
+            State.From = Position;
+            return false;
+        default:
+            break;
+        }
+    }
+    State.From = Position;
+    return false;
+}
+
+} // namespace detail
+
+bool FindAddress(std::string_view Chars, std::size_t Readable, std::size_t Limit, bool EndsLine,
+                 TScanFamilies Families, TScanState& State, TTextAddress& Found) noexcept {
+#if ZANTEL_VECTOR_SCAN
+    if (HasVectorScan && !PortableForced.load(std::memory_order_relaxed)) {
+        const TText Text{reinterpret_cast<const unsigned char*>(Chars.data()), Chars.size(),
+                         EndsLine};
+        return FindVector(Text, Readable, Limit, Families, State, Found);
+    }
+#else
+    (void)Readable;
+#endif
+    return detail::FindAddressPortable(Chars, Limit, EndsLine, Families, State, Found);
+}
+
+} // namespace zantel
