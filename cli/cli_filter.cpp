@@ -31,7 +31,7 @@ namespace {
 // The text's read block: lines up to its size are kept whole, longer ones go by in pieces.
 constexpr std::size_t TextBlockSize = std::size_t{1} << 18;
 // Bytes past the block that the vector search may read (never looked at).
-constexpr std::size_t BlockPadding = 64;
+constexpr std::size_t BlockPadding = 128;
 
 // Writes one report line on standard error at once, so that it goes out in its place among
 // those of the list's reading.

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 
 // The vector search for the positions an address may start at: x86 with GCC or clang (SSE2,
 // chosen at run time by the CPU, as 32-bit x86 may lack it).
@@ -82,18 +83,27 @@ enum class TStep {
     Cut,     // a field that runs past the piece: it is skipped on into the next
 };
 
-// Looks at Position as grepcidr's walk does, moving it on.
+// The end of the field that starts at Position (InField4 or InField6), character by character.
+struct TPortableSpan {
+    std::size_t operator()(const TText& Text, std::size_t Position,
+                           unsigned char Field) const noexcept {
+        while (Position < Text.Size && (Classes.Class[Text.Data[Position]] & Field))
+            ++Position;
+        return Position;
+    }
+};
+
+// Looks at Position as grepcidr's walk does, moving it on; Span(Text, Position, Field) finds the
+// end of a field.
+template <class TSpan>
 inline TStep StepAt(const TText& Text, std::size_t& Position, TScanFamilies Families,
-                    TScanState& State, TTextAddress& Found) noexcept {
+                    TScanState& State, TTextAddress& Found, const TSpan& Span) noexcept {
     const bool Is4 = Families.Find4 && Hint4(Text, Position);
     if (!Is4 && !(Families.Find6 && Hint6(Text, Position))) {
         ++Position;
         return TStep::None;
     }
-    const unsigned char Field = Is4 ? InField4 : InField6;
-    std::size_t End = Position;
-    while (End < Text.Size && (Classes.Class[Text.Data[End]] & Field))
-        ++End;
+    const std::size_t End = Span(Text, Position, Is4 ? InField4 : InField6);
     if (End == Text.Size && !Text.EndsLine) {
         State.Skipping = Is4 ? 4 : 6;
         Position = End;
@@ -101,8 +111,8 @@ inline TStep StepAt(const TText& Text, std::size_t& Position, TScanFamilies Fami
     }
     const std::string_view Chars(reinterpret_cast<const char*>(Text.Data) + Position,
                                  End - Position);
-    const bool Read =
-        Is4 ? ReadTextAddress4(Chars, Found.Address4) : ReadTextAddress6(Chars, Found.Address6);
+    const bool Read = Is4 ? ReadTextAddress4(Chars, Found.Address4)
+                          : ReadTextAddress6(Chars, Found.Address6);
     if (Read) {
         Found.Begin = Position;
         Found.End = End;
@@ -153,26 +163,72 @@ HintMask(const unsigned char* P) noexcept {
     return static_cast<unsigned>(_mm_movemask_epi8(Hints));
 }
 
-// The walk of FindAddressPortable, jumping from one possible hint to the next: a line of 110
-// characters with its address at the start and no other hint is crossed in seven steps rather
-// than a hundred.
+// The positions among the 64 at P where a hint may stand; reads 68 bytes from P.
+[[gnu::target("sse2"), gnu::always_inline]] inline std::uint64_t
+HintMask64(const unsigned char* P) noexcept {
+    return std::uint64_t{HintMask(P)} | std::uint64_t{HintMask(P + 16)} << 16 |
+           std::uint64_t{HintMask(P + 32)} << 32 | std::uint64_t{HintMask(P + 48)} << 48;
+}
+
+// The end of a field by 16 characters at a time, where Readable allows.
+struct TVectorSpan {
+    std::size_t Readable;
+
+    [[gnu::target("sse2"), gnu::always_inline]] inline std::size_t
+    operator()(const TText& Text, std::size_t Position, unsigned char Field) const noexcept {
+        const __m128i Colon = Field == InField6 ? _mm_set1_epi8(':') : _mm_set1_epi8('.');
+        while (Position + 16 <= Readable && Position < Text.Size) {
+            const __m128i Bytes =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(Text.Data + Position));
+            const __m128i Letters =
+                _mm_sub_epi8(_mm_or_si128(Bytes, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+            const __m128i Digits = _mm_sub_epi8(Bytes, _mm_set1_epi8('0'));
+            const __m128i In = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(Letters, _mm_set1_epi8(25)), Letters),
+                             _mm_cmpeq_epi8(_mm_min_epu8(Digits, _mm_set1_epi8(9)), Digits)),
+                _mm_or_si128(_mm_cmpeq_epi8(Bytes, _mm_set1_epi8('.')),
+                             _mm_cmpeq_epi8(Bytes, Colon)));
+            const unsigned Out = ~static_cast<unsigned>(_mm_movemask_epi8(In)) & 0xFFFF;
+            if (Out != 0) {
+                Position += static_cast<unsigned>(__builtin_ctz(Out));
+                return Position < Text.Size ? Position : Text.Size;
+            }
+            Position += 16;
+        }
+        return TPortableSpan()(Text, Position < Text.Size ? Position : Text.Size, Field);
+    }
+};
+
+// The walk of FindAddressPortable, jumping from one possible hint to the next by a mask of 64
+// positions, reused until the walk leaves it, and finding fields' ends 16 characters at a time.
 [[gnu::target("sse2")]] bool FindVector(const TText& Text, std::size_t Readable, std::size_t Limit,
                                         TScanFamilies Families, TScanState& State,
                                         TTextAddress& Found) noexcept {
     if (!SkipCutField(Text, State)) return false;
+    const TVectorSpan Span{Readable};
     std::size_t Position = State.From;
+    std::size_t Base = 0;   // the first position of Mask
+    std::uint64_t Mask = 0; // the possible hints from Base on, when Have
+    bool Have = false;
     while (Position < Limit) {
-        if (Position + 20 <= Readable) {
-            unsigned Mask = HintMask(Text.Data + Position);
-            const std::size_t Left = Limit - Position;
-            if (Left < 16) Mask &= (1u << Left) - 1;
-            if (Mask == 0) {
-                Position += Left < 16 ? Left : 16;
+        if (Position + 68 <= Readable) {
+            if (!Have || Position - Base >= 64) {
+                Base = Position;
+                Mask = HintMask64(Text.Data + Base);
+                Have = true;
+            }
+            const std::uint64_t Ahead = Mask >> (Position - Base);
+            if (Ahead == 0) {
+                Position = Limit - Base < 64 ? Limit : Base + 64;
                 continue;
             }
-            Position += static_cast<unsigned>(__builtin_ctz(Mask));
+            Position += static_cast<unsigned>(__builtin_ctzll(Ahead));
+            if (Position >= Limit) {
+                Position = Limit;
+                break;
+            }
         }
-        switch (StepAt(Text, Position, Families, State, Found)) {
+        switch (StepAt(Text, Position, Families, State, Found, Span)) {
         case TStep::Found:
             State.From = Position;
             return true;
@@ -195,23 +251,31 @@ std::atomic<bool> PortableForced{false};
 } // namespace
 
 bool ReadTextAddress4(std::string_view Text, TAddress& Address) noexcept {
-    if (Text.size() > 15) return false;
-    const char* P = Text.data();
-    const char* const End = P + Text.size();
+    const std::size_t Size = Text.size();
+    if (Size < 7 || Size > 15) return false;
+    // A copy with room after it, so that each octet is read four characters at a time with
+    // no test of the end (the zeros after the text are no digit and no "."), its length and
+    // value by arithmetic rather than a branch per digit.
+    unsigned char Copy[20] = {};
+    std::memcpy(Copy, Text.data(), Size);
+    const unsigned char* P = Copy;
     TAddress Result = 0;
     for (int Octet = 0; Octet < 4; ++Octet) {
-        if (Octet > 0) {
-            if (P == End || *P != '.') return false;
+        const unsigned D0 = P[0] - 48u, D1 = P[1] - 48u, D2 = P[2] - 48u, D3 = P[3] - 48u;
+        const unsigned Two = D1 <= 9, Three = Two & (D2 <= 9);
+        // Not a digit, four digits, or a leading zero.
+        if ((D0 > 9) | (Three & (D3 <= 9)) | ((D0 == 0) & Two)) return false;
+        const unsigned Value =
+            D0 * (1 + 9 * Two + 90 * Three) + D1 * Two * (1 + 9 * Three) + D2 * Three;
+        if (Value > 255) return false;
+        Result = Result << 8 | Value;
+        P += 1 + Two + Three;
+        if (Octet < 3) {
+            if (*P != '.') return false;
             ++P;
         }
-        const char* const Digits = P;
-        unsigned Value = 0;
-        while (P != End && *P >= '0' && *P <= '9' && P - Digits < 3)
-            Value = Value * 10 + static_cast<unsigned>(*P++ - '0');
-        if (P == Digits || Value > 255 || (*Digits == '0' && P - Digits > 1)) return false;
-        Result = Result << 8 | Value;
     }
-    if (P != End) return false;
+    if (P != Copy + Size) return false;
     Address = Result;
     return true;
 }
@@ -263,7 +327,7 @@ bool FindAddressPortable(std::string_view Chars, std::size_t Limit, bool EndsLin
     if (!SkipCutField(Text, State)) return false;
     std::size_t Position = State.From;
     while (Position < Limit) {
-        switch (StepAt(Text, Position, Families, State, Found)) {
+        switch (StepAt(Text, Position, Families, State, Found, TPortableSpan())) {
         case TStep::Found:
             State.From = Position;
             return true;

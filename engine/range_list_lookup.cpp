@@ -21,12 +21,7 @@ constexpr std::size_t Buckets = std::size_t{1} << 16;
 
 template <class TAddr> TRangeIndex<TAddr> MakeRangeIndex(std::span<const TBasicRange<TAddr>> List) {
     TRangeIndex<TAddr> Index;
-    Index.Firsts.reserve(List.size());
-    Index.Lasts.reserve(List.size());
-    for (const TBasicRange<TAddr>& Range : List) {
-        Index.Firsts.push_back(Range.First);
-        Index.Lasts.push_back(Range.Last);
-    }
+    Index.Ranges.assign(List.begin(), List.end());
     Index.Starts.resize(Buckets + 1);
     std::size_t Range = 0;
     for (std::size_t Bucket = 0; Bucket < Buckets; ++Bucket) {
@@ -42,20 +37,19 @@ template <class TAddr> bool IndexHolds(const TRangeIndex<TAddr>& Index, TAddr Ad
     const std::uint32_t Bucket = TopBits(Address);
     // The range that may hold Address is the first whose Last reaches it: among those of the
     // bucket, or the first past them (which may start within the bucket).
-    const std::size_t Count = Index.Lasts.size();
+    const std::size_t Count = Index.Ranges.size();
     const std::size_t From = Index.Starts[Bucket];
     std::size_t Length = Index.Starts[Bucket + 1] - From + 1;
     if (From + Length > Count) Length = Count - From;
     if (Length == 0) return false;
     // A lower bound by halving, each step a choice of base rather than a branch.
-    const TAddr* Base = Index.Lasts.data() + From;
+    const TBasicRange<TAddr>* Base = Index.Ranges.data() + From;
     while (Length > 1) {
         const std::size_t Half = Length / 2;
-        Base = Base[Half - 1] < Address ? Base + Half : Base;
+        Base = Base[Half - 1].Last < Address ? Base + Half : Base;
         Length -= Half;
     }
-    if (*Base < Address) return false;
-    return Index.Firsts[static_cast<std::size_t>(Base - Index.Lasts.data())] <= Address;
+    return Base->First <= Address && !(Base->Last < Address);
 }
 
 template TRangeIndex<TAddress> MakeRangeIndex(std::span<const TRange>);

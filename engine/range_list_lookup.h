@@ -12,13 +12,11 @@
 
 namespace zantel {
 
-// The index of an optimised list (sorted, disjoint ranges): the ranges' ends in two arrays, and
-// for each value of an address's top 16 bits the first range that reaches it, so that a lookup
+// The index of an optimised list (sorted, disjoint ranges): the ranges, and for each value of an address's top 16 bits the first range that reaches it, so that a lookup
 // searches only the ranges that share those bits with the address (a few, in a list spread
 // over the space) rather than the whole list.
 template <class TAddr> struct TRangeIndex {
-    std::vector<TAddr> Firsts;
-    std::vector<TAddr> Lasts;
+    std::vector<TBasicRange<TAddr>> Ranges; // a range's ends side by side: one cache line
     std::vector<std::uint32_t> Starts; // 65537 entries: Starts[h] is the first range whose Last's
                                        // top 16 bits are h or more; the last one is the count
 };
