@@ -23,6 +23,7 @@
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace zantel::cli {
 
@@ -129,6 +130,101 @@ std::string_view SegmentOf(std::string_view Line, unsigned Field, char Delimiter
     return End ? Line.substr(0,
                              static_cast<std::size_t>(static_cast<const char*>(End) - Line.data()))
                : Line;
+}
+
+// The whole lines of a block, selected together: each round finds the next address of every line
+// not yet decided, and looks them all up at once (IndexHoldsEach), so that the lookups of a list
+// larger than the cache wait for memory together. Used where lines are written whole or
+// counted; -O writes addresses in their order, line by line.
+class TBatch {
+public:
+    explicit TBatch(TSelector& ASelector) : Selector(ASelector) {}
+
+    // Selects among the lines of [Begin, Stop), each ended by a line break, and writes them;
+    // Readable is the end of the bytes that may be read.
+    void Select(const char* Begin, const char* Stop, const char* Readable);
+
+private:
+    struct TLine {
+        const char* Begin = nullptr;
+        std::size_t Length = 0; // without the line break
+        std::string_view Segment;
+        TScanState State;
+        bool Seen = false, Matched = false;
+    };
+
+    TSelector& Selector;
+    std::vector<TLine> Lines;
+    std::vector<std::uint32_t> Open, Who4, Who6;
+    std::vector<TAddress> Addresses4;
+    std::vector<TAddress6> Addresses6;
+    std::unique_ptr<bool[]> Held4, Held6;
+    std::size_t HeldRoom = 0;
+};
+
+void TBatch::Select(const char* Begin, const char* Stop, const char* Readable) {
+    const TFilterOptions& Options = Selector.Options;
+    Lines.clear();
+    Open.clear();
+    while (Begin < Stop) {
+        const auto* const Break = static_cast<const char*>(
+            std::memchr(Begin, '\n', static_cast<std::size_t>(Stop - Begin)));
+        const std::string_view Text(Begin, static_cast<std::size_t>(Break - Begin));
+        Open.push_back(static_cast<std::uint32_t>(Lines.size()));
+        TLine& Line = Lines.emplace_back();
+        Line.Begin = Begin;
+        Line.Length = Text.size();
+        Line.Segment = SegmentOf(Text, Options.Field, Options.Delimiter);
+        Begin = Break + 1;
+    }
+    if (HeldRoom < Lines.size()) {
+        HeldRoom = Lines.size();
+        Held4.reset(new bool[HeldRoom]);
+        Held6.reset(new bool[HeldRoom]);
+    }
+    for (bool First = true; !Open.empty(); First = false) {
+        Addresses4.clear();
+        Addresses6.clear();
+        Who4.clear();
+        Who6.clear();
+        for (const std::uint32_t Index : Open) {
+            TLine& Line = Lines[Index];
+            TTextAddress Found;
+            const bool Has =
+                Options.AtStart
+                    ? First && AddressAtStart(Line.Segment, Selector.Families, Found)
+                    : FindAddress(Line.Segment,
+                                  static_cast<std::size_t>(Readable - Line.Segment.data()),
+                                  Selector.Families, Line.State, Found);
+            if (!Has) continue;
+            Line.Seen = true;
+            if (Found.Is6) {
+                Addresses6.push_back(Found.Address6);
+                Who6.push_back(Index);
+            } else {
+                Addresses4.push_back(Found.Address4);
+                Who4.push_back(Index);
+            }
+        }
+        IndexHoldsEach(Selector.Lookup.Index4, std::span<const TAddress>(Addresses4), Held4.get());
+        IndexHoldsEach(Selector.Lookup.Index6, std::span<const TAddress6>(Addresses6), Held6.get());
+        // The lines that go on: an address found and not held (a held one decides the line).
+        Open.clear();
+        for (std::size_t I = 0, J = 0; I < Who4.size() || J < Who6.size();) {
+            const bool Take4 = J == Who6.size() || (I < Who4.size() && Who4[I] < Who6[J]);
+            const std::uint32_t Index = Take4 ? Who4[I] : Who6[J];
+            const bool Held = Take4 ? Held4[I++] : Held6[J++];
+            Lines[Index].Matched |= Held;
+            if (!Held && !Options.AtStart) Open.push_back(Index);
+        }
+    }
+    const bool KeepsLine = !Options.CountOnly;
+    for (const TLine& Line : Lines) {
+        const bool Chosen =
+            Options.Invert ? !Line.Matched && (Line.Seen || Options.WithoutAddress) : Line.Matched;
+        Selector.Selected += Chosen;
+        if (Chosen && KeepsLine) Selector.Out.Append(std::string_view(Line.Begin, Line.Length + 1));
+    }
 }
 
 // A line longer than the read block, fed in pieces: its field looked at a piece at a time, each
@@ -250,6 +346,7 @@ int FilterText(int Fd, TSelector& Selector, char* Data) {
     const bool KeepsLine = !Options.CountOnly && !Options.OnlyAddresses;
     char* const Readable = Data + TextBlockSize + BlockPadding;
     TLongLine Long(Selector);
+    TBatch Batch(Selector);
     bool InLong = false;
     std::size_t Held = 0; // bytes of a partial line at Data
     const auto Line = [&](const char* Begin, const char* End, bool Break) {
@@ -283,12 +380,19 @@ int FilterText(int Fd, TSelector& Selector, char* Data) {
                 P = Break ? End + 1 : Stop;
             }
         }
-        if (!InLong) {
+        if (!InLong && Options.OnlyAddresses) {
             while (const void* const Break =
                        std::memchr(P, '\n', static_cast<std::size_t>(Stop - P))) {
                 const char* const End = static_cast<const char*>(Break);
                 Line(P, End, true);
                 P = End + 1;
+            }
+        } else if (!InLong) {
+            const auto* const Last =
+                static_cast<const char*>(::memrchr(P, '\n', static_cast<std::size_t>(Stop - P)));
+            if (Last) {
+                Batch.Select(P, Last + 1, Readable);
+                P = Last + 1;
             }
         }
         if (Count == 0) {

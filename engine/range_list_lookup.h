@@ -12,9 +12,10 @@
 
 namespace zantel {
 
-// The index of an optimised list (sorted, disjoint ranges): the ranges, and for each value of an address's top 16 bits the first range that reaches it, so that a lookup
-// searches only the ranges that share those bits with the address (a few, in a list spread
-// over the space) rather than the whole list.
+// The index of an optimised list (sorted, disjoint ranges): the ranges, and for each value of an
+// address's top 16 bits the first range that reaches it, so that a lookup searches only the ranges
+// that share those bits with the address (a few, in a list spread over the space) rather than the
+// whole list.
 template <class TAddr> struct TRangeIndex {
     std::vector<TBasicRange<TAddr>> Ranges; // a range's ends side by side: one cache line
     std::vector<std::uint32_t> Starts; // 65537 entries: Starts[h] is the first range whose Last's
@@ -30,9 +31,20 @@ template <class TAddr> TRangeIndex<TAddr> MakeRangeIndex(std::span<const TBasicR
 // True when a range of the indexed list holds Address.
 template <class TAddr> bool IndexHolds(const TRangeIndex<TAddr>& Index, TAddr Address) noexcept;
 
+// IndexHolds for each of Addresses, into Held (as many): the lookups of a group are taken a stage
+// at a time, each stage's loads asked for ahead, so that they wait for memory together rather
+// than one after another (a list larger than the cache).
+template <class TAddr>
+void IndexHoldsEach(const TRangeIndex<TAddr>& Index, std::span<const TAddr> Addresses,
+                    bool* Held) noexcept;
+
 extern template TRangeIndex<TAddress> MakeRangeIndex(std::span<const TRange>);
 extern template TRangeIndex<TAddress6> MakeRangeIndex(std::span<const TRange6>);
 extern template bool IndexHolds(const TRangeIndex<TAddress>&, TAddress) noexcept;
 extern template bool IndexHolds(const TRangeIndex<TAddress6>&, TAddress6) noexcept;
+extern template void IndexHoldsEach(const TRangeIndex<TAddress>&, std::span<const TAddress>,
+                                    bool*) noexcept;
+extern template void IndexHoldsEach(const TRangeIndex<TAddress6>&, std::span<const TAddress6>,
+                                    bool*) noexcept;
 
 } // namespace zantel

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -259,8 +260,13 @@ void CheckIndex(std::vector<TBasicRange<TAddr>> List, std::mt19937_64& Random) {
         else
             Probes.push_back(TAddress6{Random(), Random()});
     }
-    for (const TAddr Address : Probes)
-        ASSERT_EQ(IndexHolds(Index, Address), Holds(Address));
+    // One by one, and all together.
+    const std::unique_ptr<bool[]> Each(new bool[Probes.size()]);
+    IndexHoldsEach(Index, std::span<const TAddr>(Probes), Each.get());
+    for (std::size_t I = 0; I < Probes.size(); ++I) {
+        ASSERT_EQ(IndexHolds(Index, Probes[I]), Holds(Probes[I]));
+        ASSERT_EQ(Each[I], Holds(Probes[I]));
+    }
 }
 
 TEST(RangeIndex, AgreesWithASearchOfTheList) {
