@@ -47,6 +47,15 @@ struct TLookup {
     TRangeIndex4 Index4;
     TRangeIndex6 Index6;
 
+    // Whether the list is larger than a core's cache keeps at hand, so that its lookups wait for
+    // memory: a block's lines are then looked up together (TBatch), which on the benchmark's
+    // log took 520 to 630 ms of CPU time against 930 to 950 with a 385,000-item list, and
+    // nothing less with a 100-item one (one line at a time is kept for those).
+    bool Large() const noexcept {
+        return Index4.Ranges.size() * sizeof(TRange) + Index6.Ranges.size() * sizeof(TRange6) >
+               (std::size_t{512} << 10);
+    }
+
     bool Holds(const TTextAddress& Address) const noexcept {
         return Address.Is6 ? IndexHolds(Index6, Address.Address6)
                            : IndexHolds(Index4, Address.Address4);
@@ -347,6 +356,7 @@ int FilterText(int Fd, TSelector& Selector, char* Data) {
     char* const Readable = Data + TextBlockSize + BlockPadding;
     TLongLine Long(Selector);
     TBatch Batch(Selector);
+    const bool Batched = !Options.OnlyAddresses && Selector.Lookup.Large();
     bool InLong = false;
     std::size_t Held = 0; // bytes of a partial line at Data
     const auto Line = [&](const char* Begin, const char* End, bool Break) {
@@ -380,7 +390,7 @@ int FilterText(int Fd, TSelector& Selector, char* Data) {
                 P = Break ? End + 1 : Stop;
             }
         }
-        if (!InLong && Options.OnlyAddresses) {
+        if (!InLong && !Batched) {
             while (const void* const Break =
                        std::memchr(P, '\n', static_cast<std::size_t>(Stop - P))) {
                 const char* const End = static_cast<const char*>(Break);

@@ -147,6 +147,43 @@ TEST_F(Filter, OutputFileIsLeftAsItWasAfterTrouble) {
     EXPECT_EQ(ReadTextFile(Dir / "out.txt"), "");
 }
 
+// A list too large to stay in a core's cache is looked up a block of lines at a time: the same
+// lines, in order, with every option.
+TEST_F(Filter, LargeListSelectsTheSameLines) {
+    const auto Quad = [](unsigned Value) {
+        return "10." + std::to_string(Value >> 16 & 255) + "." + std::to_string(Value >> 8 & 255) +
+               "." + std::to_string(Value & 255);
+    };
+    std::string List, Text, Held, Outside, Counted;
+    for (unsigned I = 0; I < 80000; ++I)
+        List += Quad(4 * I) + "\n"; // every fourth address: no two entries merge
+    std::size_t HeldLines = 0;
+    for (unsigned I = 0; I < 6000; ++I) {
+        // The address held, when it is, first, second or not at all; one line in five has none.
+        const std::string Line = I % 5 == 4   ? "sem endereço " + std::to_string(I)
+                                 : I % 3 == 0 ? Quad(2 * I) + " x"
+                                              : "11.0.0.1 " + Quad(2 * I) + " ::1";
+        Text += Line + "\n";
+        if (I % 5 != 4 && I % 2 == 0) {
+            Held += Line + "\n";
+            ++HeldLines;
+        } else if (I % 5 != 4) {
+            Outside += Line + "\n";
+        }
+    }
+    File("large.txt", List);
+    File("text.txt", Text);
+    std::string AtStart;
+    for (unsigned I = 0; I < 6000; ++I)
+        if (I % 5 != 4 && I % 3 == 0 && I % 2 == 0) AtStart += Quad(2 * I) + " x\n";
+    Expect({
+        {"held", "filtrar large.txt text.txt", "", Held, "", 0},
+        {"-v", "filtrar -v large.txt text.txt", "", Outside, "", 0},
+        {"-c", "filtrar -c large.txt text.txt", "", std::to_string(HeldLines) + "\n", "", 0},
+        {"-x", "filtrar -x large.txt text.txt", "", AtStart, "", 0},
+    });
+}
+
 // The same lines as grepcidr -f, on lines built to catch the edges of its field rules.
 TEST_F(Filter, SameLinesAsGrepcidr) {
     if (std::system("command -v grepcidr >/dev/null 2>&1") != 0)
