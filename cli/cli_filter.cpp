@@ -48,9 +48,11 @@ struct TLookup {
     TRangeIndex6 Index6;
 
     // Whether the list is larger than a core's cache keeps at hand, so that its lookups wait for
-    // memory: a block's lines are then looked up together (TBatch), which on the benchmark's
-    // log took 520 to 630 ms of CPU time against 930 to 950 with a 385,000-item list, and
-    // nothing less with a 100-item one (one line at a time is kept for those).
+    // memory: a block's lines are then looked up together (TBatch). On the benchmark's log
+    // (bench/filter.sh, medians of interleaved runs) with the 385k-item list: 707 ms against
+    // 1018 one line at a time, 351 against 843 with -x, 1770 against 3995 beside a busy loop;
+    // with the 100-item list nothing less (520 against 500 ms of CPU time), so one line at a
+    // time is kept for lists that small.
     bool Large() const noexcept {
         return Index4.Ranges.size() * sizeof(TRange) + Index6.Ranges.size() * sizeof(TRange6) >
                (std::size_t{512} << 10);

@@ -111,8 +111,8 @@ inline TStep StepAt(const TText& Text, std::size_t& Position, TScanFamilies Fami
     }
     const std::string_view Chars(reinterpret_cast<const char*>(Text.Data) + Position,
                                  End - Position);
-    const bool Read = Is4 ? ReadTextAddress4(Chars, Found.Address4)
-                          : ReadTextAddress6(Chars, Found.Address6);
+    const bool Read =
+        Is4 ? ReadTextAddress4(Chars, Found.Address4) : ReadTextAddress6(Chars, Found.Address6);
     if (Read) {
         Found.Begin = Position;
         Found.End = End;
@@ -201,6 +201,10 @@ struct TVectorSpan {
 
 // The walk of FindAddressPortable, jumping from one possible hint to the next by a mask of 64
 // positions, reused until the walk leaves it, and finding fields' ends 16 characters at a time.
+// filtrar on the benchmark's log (bench/filter.sh, 2M lines, medians of 9 interleaved runs on a
+// machine other work shared): 356 ms against 519 for the portable walk with the 100-item list,
+// 461 against 584 with the 385k-item one; beside a busy loop, 832 against 1287 and 1384
+// against 1581.
 [[gnu::target("sse2")]] bool FindVector(const TText& Text, std::size_t Readable, std::size_t Limit,
                                         TScanFamilies Families, TScanState& State,
                                         TTextAddress& Found) noexcept {
@@ -255,7 +259,10 @@ bool ReadTextAddress4(std::string_view Text, TAddress& Address) noexcept {
     if (Size < 7 || Size > 15) return false;
     // A copy with room after it, so that each octet is read four characters at a time with
     // no test of the end (the zeros after the text are no digit and no "."), its length and
-    // value by arithmetic rather than a branch per digit.
+    // value by arithmetic rather than a branch per digit: filtrar on the benchmark's log with
+    // the 100-item list took 361 ms against 392 with a loop over the digits, 257 against 271
+    // with -x and the 385k-item list, 567 against 642 beside a busy loop (medians of 9
+    // interleaved runs).
     unsigned char Copy[20] = {};
     std::memcpy(Copy, Text.data(), Size);
     const unsigned char* P = Copy;
