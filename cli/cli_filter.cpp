@@ -282,8 +282,8 @@ public:
         }
     }
 
-    // Ends the line (Break: with a line break) and writes it when it is selected.
-    void Finish(bool Break) {
+    // Ends the line and writes it, with a line break, when it is selected.
+    void Finish() {
         if (!SegmentEnded) Look(true);
         if (!Selector.Finish() || !KeepsLine()) return;
         char Block[1 << 16];
@@ -294,7 +294,6 @@ public:
             Selector.Out.Append(std::string_view(Block, static_cast<std::size_t>(Count)));
             Offset += Count;
         }
-        (void)Break; // a line written always ends with a line break
         Selector.Out.Append("\n");
     }
 
@@ -387,7 +386,7 @@ int FilterText(int Fd, TSelector& Selector, char* Data) {
             Long.Feed(P, End);
             P = End;
             if (Break || Count == 0) {
-                Long.Finish(Break != nullptr);
+                Long.Finish();
                 InLong = false;
                 P = Break ? End + 1 : Stop;
             }
