@@ -99,7 +99,7 @@ public:
     void Scan(std::string_view Segment, std::size_t Readable) {
         TTextAddress Found;
         if (Options.AtStart) {
-            if (AddressAtStart(Segment, Families, Found)) Take(Found, Segment.data());
+            if (AddressAtStart(Segment, Readable, Families, Found)) Take(Found, Segment.data());
             return;
         }
         TScanState State;
@@ -203,7 +203,10 @@ void TBatch::Select(const char* Begin, const char* Stop, const char* Readable) {
             TTextAddress Found;
             const bool Has =
                 Options.AtStart
-                    ? First && AddressAtStart(Line.Segment, Selector.Families, Found)
+                    ? First &&
+                          AddressAtStart(Line.Segment,
+                                         static_cast<std::size_t>(Readable - Line.Segment.data()),
+                                         Selector.Families, Found)
                     : FindAddress(Line.Segment,
                                   static_cast<std::size_t>(Readable - Line.Segment.data()),
                                   Selector.Families, Line.State, Found);

@@ -83,6 +83,30 @@ enum class TStep {
     Cut,     // a field that runs past the piece: it is skipped on into the next
 };
 
+// Reads the dotted quad that starts at P by inet_pton's octet rules, four characters at a time
+// (19 bytes from P must be readable): the count of its characters, or 0 for none. What follows
+// it is the caller's to judge.
+inline std::size_t ReadQuadPrefix(const unsigned char* const Start, TAddress& Address) noexcept {
+    const unsigned char* P = Start;
+    TAddress Result = 0;
+    for (int Octet = 0; Octet < 4; ++Octet) {
+        const unsigned D0 = P[0] - 48u, D1 = P[1] - 48u, D2 = P[2] - 48u, D3 = P[3] - 48u;
+        const unsigned Two = D1 <= 9, Three = Two & (D2 <= 9);
+        if ((D0 > 9) | (Three & (D3 <= 9)) | ((D0 == 0) & Two)) return 0;
+        const unsigned Value =
+            D0 * (1 + 9 * Two + 90 * Three) + D1 * Two * (1 + 9 * Three) + D2 * Three;
+        if (Value > 255) return 0;
+        Result = Result << 8 | Value;
+        P += 1 + Two + Three;
+        if (Octet < 3) {
+            if (*P != '.') return 0;
+            ++P;
+        }
+    }
+    Address = Result;
+    return static_cast<std::size_t>(P - Start);
+}
+
 // The end of the field that starts at Position (InField4 or InField6), character by character.
 struct TPortableSpan {
     std::size_t operator()(const TText& Text, std::size_t Position,
@@ -295,6 +319,34 @@ bool ReadTextAddress6(std::string_view Text, TAddress6& Address) noexcept {
     if (!detail::ReadAddress6(P, End, Result) || P != End) return false;
     Address = Result;
     return true;
+}
+
+bool AddressAtStart(std::string_view Text, std::size_t Readable, TScanFamilies Families,
+                    TTextAddress& Found) noexcept {
+    if (Families.Find4 && Readable >= 20 && !PortableForced.load(std::memory_order_relaxed)) {
+        // The quad read where it lies, four characters at a time (its end found by the reading
+        // rather than by a pass over the field first): an address when it ends within the text
+        // at a character that ends the field too. Any other outcome goes the plain way.
+        // filtrar -x on the benchmark's log (medians of 9 to 13 interleaved runs): 128 ms
+        // against 159 for the copy with the 100-item list, 246 against 285 with the 385k-item
+        // one; beside a busy loop 179 against 242 and 424 against 515.
+        const auto* const Start = reinterpret_cast<const unsigned char*>(Text.data());
+        TAddress Address;
+        const std::size_t End = ReadQuadPrefix(Start, Address);
+        if (End > 0 && End <= Text.size() &&
+            (End == Text.size() || !(Classes.Class[Start[End]] & InField4))) {
+            Found.Begin = 0;
+            Found.End = End;
+            Found.Is6 = false;
+            Found.Address4 = Address;
+            return true;
+        }
+        // No quad, or one read past the text: the plain way decides. A quad within the text
+        // whose field goes on: the IPv4 field is no address.
+        if (End == 0 || End > Text.size()) return AddressAtStart(Text, Families, Found);
+        return Families.Find6 && AddressAtStart(Text, TScanFamilies{false, true}, Found);
+    }
+    return AddressAtStart(Text, Families, Found);
 }
 
 bool AddressAtStart(std::string_view Text, TScanFamilies Families, TTextAddress& Found) noexcept {

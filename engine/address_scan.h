@@ -71,6 +71,12 @@ inline bool FindAddress(std::string_view Line, std::size_t Readable, TScanFamili
 // that is an IPv4 address, else the IPv6 field there if that is an IPv6 address.
 bool AddressAtStart(std::string_view Text, TScanFamilies Families, TTextAddress& Found) noexcept;
 
+// The same, reading an IPv4 address where it lies when Readable (bytes readable from Text's
+// start, at least Text.size()) leaves 20 bytes to read: the same results, unless
+// ForcePortableScan forces the copy.
+bool AddressAtStart(std::string_view Text, std::size_t Readable, TScanFamilies Families,
+                    TTextAddress& Found) noexcept;
+
 // Reads Text whole as an IPv4 address as inet_pton(3) does: four decimal octets of one to three
 // digits, at most 255 and without a leading zero, joined by ".".
 bool ReadTextAddress4(std::string_view Text, TAddress& Address) noexcept;

@@ -60,6 +60,29 @@ void ExpectSame(const std::vector<TTextAddress>& Got, const std::vector<TReferen
 // Every way of scanning Line gives the reference's addresses: portable, vector with and without
 // room after the line, and the line fed in pieces of every size from 1 to 3 times the look ahead.
 void CheckLine(std::string_view Line) {
+    // The address at the start, read in place with bytes to read past the line (digits and
+    // dots, the worst for a reading that looks ahead) and by the plain way.
+    for (const TScanFamilies Families :
+         {TScanFamilies{true, true}, TScanFamilies{true, false}, TScanFamilies{false, true}}) {
+        for (const char* Past : {"", "5", ".", "x", " "}) {
+            std::string Block(Line);
+            for (int I = 0; I < 24; ++I)
+                Block += Past;
+            Block.append(24, '9');
+            TTextAddress Plain, InPlace;
+            const std::string_view Text(Block.data(), Line.size());
+            const bool Read = AddressAtStart(Text, Families, Plain);
+            ASSERT_EQ(AddressAtStart(Text, Block.size(), Families, InPlace), Read) << Line;
+            if (Read) {
+                EXPECT_EQ(InPlace.End, Plain.End) << Line;
+                EXPECT_EQ(InPlace.Is6, Plain.Is6) << Line;
+                EXPECT_EQ(InPlace.Is6 ? InPlace.Address6 == Plain.Address6
+                                      : InPlace.Address4 == Plain.Address4,
+                          true)
+                    << Line;
+            }
+        }
+    }
     for (const TScanFamilies Families :
          {TScanFamilies{true, true}, TScanFamilies{true, false}, TScanFamilies{false, true}}) {
         const auto Want = ReferenceAddresses(Line, Families.Find4, Families.Find6);
