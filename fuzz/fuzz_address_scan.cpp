@@ -3,7 +3,8 @@
 // addresses found by the scan (vector search, padded and not; portable search; a long line
 // read in pieces) must be those of grepcidr's walk read with inet_pton(3), and the lines
 // selected through the list's index (holding an address of the list; with -v, addresses and
-// none in it; with -i, also none at all) those selected by a search of the list.
+// none in it; with -i, also none at all) those selected by a search of the list; the address
+// that starts a line read in place as read plainly.
 // The first byte picks the families looked for and the piece size; the list is built from the
 // addresses the text itself holds, each widened by the next bytes, so that lines hit it.
 #include "address_scan.h"
@@ -92,6 +93,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
             FUZZ_CHECK(Got.size() == Want.size());
             for (std::size_t I = 0; I < Got.size(); ++I)
                 FUZZ_CHECK(Same(Got[I], Want[I]));
+        }
+        // The address at the start (-x), read in place with digits past the line, and plainly.
+        {
+            const std::string Digits = std::string(Line) + std::string(24, '7');
+            TTextAddress InPlace, Plain;
+            const std::string_view Start(Digits.data(), Line.size());
+            const bool Read = AddressAtStart(Start, Families, Plain);
+            FUZZ_CHECK(AddressAtStart(Start, Digits.size(), Families, InPlace) == Read);
+            FUZZ_CHECK(!Read || (InPlace.End == Plain.End && InPlace.Is6 == Plain.Is6 &&
+                                 (Plain.Is6 ? InPlace.Address6 == Plain.Address6
+                                            : InPlace.Address4 == Plain.Address4)));
         }
         // Every other address of the text goes into the list, widened by a byte of the input.
         for (std::size_t I = 0; I < Want.size(); I += 2) {
