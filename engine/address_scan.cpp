@@ -164,10 +164,11 @@ inline bool SkipCutField(const TText& Text, TScanState& State) noexcept {
 // each then checked by StepAt. Reads 20 bytes from P.
 [[gnu::target("sse2"), gnu::always_inline]] inline unsigned
 HintMask(const unsigned char* P) noexcept {
-    const auto Load = [P](int Ahead) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + Ahead));
-    };
-    const __m128i B0 = Load(0), B1 = Load(1), B2 = Load(2), B3 = Load(3), B4 = Load(4);
+    const __m128i B0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
+    const __m128i B1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + 1));
+    const __m128i B2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + 2));
+    const __m128i B3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + 3));
+    const __m128i B4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + 4));
     const __m128i Dot = _mm_set1_epi8('.'), Colon = _mm_set1_epi8(':');
     const __m128i Digits = _mm_sub_epi8(B0, _mm_set1_epi8('0'));
     const __m128i IsDigit = _mm_cmpeq_epi8(_mm_min_epu8(Digits, _mm_set1_epi8(9)), Digits);

@@ -6,7 +6,11 @@
 #include "address_text.h"
 #include "range_list_lookup.h"
 #include "range_list_optimiser.h"
+#if !defined(_WIN32)
+// The plain reading uses the C library's inet_pton, which the Windows build's C library lacks:
+// there the scan is held only to its examples below and the index tests run.
 #include "text_address_reference.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -20,6 +24,7 @@
 namespace zantel {
 namespace {
 
+#if !defined(_WIN32)
 using testing_support::PtonAddress4;
 using testing_support::PtonAddress6;
 using testing_support::ReferenceAddresses;
@@ -243,6 +248,8 @@ TEST(AddressScan, ReadsAddressTextAsInetPton) {
         }
     }
 }
+
+#endif
 
 TEST(AddressScan, AddressAtStartIsTheFirstField) {
     TTextAddress Found;
