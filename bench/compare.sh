@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Times two builds of zantel-cli side by side, for a before/after comparison of a change: the
 # same commands on the same seeded lists, the two builds run in turn (interleaved, so both see
-# the same machine), the median wall time of each and the ratio NEW/OLD; once on an idle
+# the same machine), the median wall time of each and the ratio NEW/OLD, with the peak memory
+# of one run of each; on every shape of the generator, IPv4 and IPv6; once on an idle
 # machine and once beside a competing load (one busy process per core but one).
 #   bench/compare.sh OLD_CLI NEW_CLI [LINES]
 # (default 1000000 lines; ZANTEL_BENCH_RUNS runs of each, default 21). Build the old one from
@@ -22,18 +23,23 @@ Generate=$PWD/build/bench/bench/zantel-generate
 Work=$(mktemp -d)
 Load=()
 trap 'kill "${Load[@]}" 2>/dev/null; rm -rf "$Work"' EXIT
-for Kind in mixed sorted mixed6; do
+Shapes=(mixed singles blocks sorted reverse bad mixed6 mixed46)
+for Kind in "${Shapes[@]}"; do
   "$Generate" "$Kind" "$Lines" "$Seed" >"$Work/$Kind.txt"
 done
 
-# The jobs: a name and the arguments after the program.
-Jobs=(
-  "optimizar-mixed|optimizar $Work/mixed.txt"
-  "optimizar-sorted|optimizar $Work/sorted.txt"
-  "optimizar-mixed6|optimizar $Work/mixed6.txt"
+# The jobs: a name and the arguments after the program: optimizar on every shape, the other
+# formats, the output file, and explicar.
+Jobs=()
+for Kind in "${Shapes[@]}"; do
+  Jobs+=("optimizar-$Kind|optimizar $Work/$Kind.txt")
+done
+Jobs+=(
   "cidr-mixed|optimizar --cidr $Work/mixed.txt"
   "ipset-mixed|optimizar --formato ipset $Work/mixed.txt"
   "optimizar-mixed-o|optimizar $Work/mixed.txt -o $Work/out.txt"
+  "explicar-mixed|explicar $Work/mixed.txt"
+  "explicar-mixed6|explicar $Work/mixed6.txt"
 )
 
 # Both builds must write the same text (the firewall formats changed on purpose are compared
@@ -46,11 +52,14 @@ for Job in "${Jobs[@]}"; do
 done
 
 Median() { sort -n | awk '{ V[NR] = $1 } END { printf "%.1f", V[int((NR + 1) / 2)] / 1000 }'; }
+PeakMib() { # PROGRAM ARGUMENTS: the peak resident memory of one run, in MiB
+  /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1 | awk '{ printf "%.1f", $1 / 1024 }'
+}
 
 Table() { # TITLE
   printf '\n%s (%d lines, median of %d interleaved runs; %s)\n' "$1" "$Lines" "$Runs" \
     "$(uptime | sed 's/.*load/load/')"
-  printf '%-20s %10s %10s %7s\n' job "old ms" "new ms" new/old
+  printf '%-20s %10s %10s %7s %17s\n' job "old ms" "new ms" new/old "peak MiB old, new"
   local Job Arguments Run Start End OldMs NewMs
   for Job in "${Jobs[@]}"; do
     Arguments=${Job#*|}
@@ -58,14 +67,15 @@ Table() { # TITLE
     for ((Run = 0; Run < Runs; Run++)); do
       for Which in Old New; do
         Start=${EPOCHREALTIME/[.,]/}
-        ${!Which} $Arguments >/dev/null 2>&1
+        ${!Which} $Arguments >/dev/null 2>&1 || true # a list of bad lines ends with status 1
         End=${EPOCHREALTIME/[.,]/}
         echo $((End - Start)) >>"$Work/${Which,,}"
       done
     done
     OldMs=$(Median <"$Work/old") NewMs=$(Median <"$Work/new")
-    printf '%-20s %10s %10s %7.3f\n' "${Job%%|*}" "$OldMs" "$NewMs" \
-      "$(awk -v A="$NewMs" -v B="$OldMs" 'BEGIN { print A / B }')"
+    printf '%-20s %10s %10s %7.3f %8s, %7s\n' "${Job%%|*}" "$OldMs" "$NewMs" \
+      "$(awk -v A="$NewMs" -v B="$OldMs" 'BEGIN { print A / B }')" \
+      "$(PeakMib $Old $Arguments)" "$(PeakMib $New $Arguments)"
   done
 }
 

@@ -6,7 +6,7 @@
 # that finds nothing to look up). Builds in Release (build/bench), checks that both tools
 # write the same lines, then prints the median wall time of several runs of each (run in turn,
 # so that all see the same machine), the ratio to grepcidr, zantel's GB/s, and the portable
-# search's time (ZANTEL_SCAN=portable) against the vector one; once on an idle machine and once
+# search's time (ZANTEL_PORTABLE=1) against the vector one; once on an idle machine and once
 # beside a competing load (a busy loop on each core but one, at least one).
 #   bench/filter.sh [LINES]      (default 2000000; ZANTEL_BENCH_RUNS runs each, default 7)
 # ZANTEL_CLI times another build of zantel-cli; ZANTEL_CLI_BASE adds a column for a second one
@@ -65,7 +65,7 @@ Table() { # TITLE
     IFS='|' read -r Name List Options <<<"$Job"
     Commands=("$Zantel filtrar $Options $Work/$List.txt $Work/log.txt"
       "grepcidr $Options -f $Work/$List.txt $Work/log.txt"
-      "ZANTEL_SCAN=portable $Zantel filtrar $Options $Work/$List.txt $Work/log.txt")
+      "ZANTEL_PORTABLE=1 $Zantel filtrar $Options $Work/$List.txt $Work/log.txt")
     [[ -n $Base ]] && Commands+=("$Base filtrar $Options $Work/$List.txt $Work/log.txt")
     for ((Which = 0; Which < ${#Commands[@]}; Which++)); do : >"$Work/t$Which"; done
     for ((Run = 0; Run < Runs; Run++)); do

@@ -12,6 +12,7 @@
 #include "Unit1.h"
 #include "commands.h"
 #include "list_generator.h"
+#include "memory.h"
 #include "range_list_optimiser.h"
 #include "range_list_reader.h"
 #include "start_up.h"
@@ -146,8 +147,8 @@ int main(int argc, char** argv) {
 
     int QtArgc = 1; // the options above are the benchmark's own
     TApplication App(QtArgc, argv);
-    if (!PlainHeap) KeepLargeBuffers();
-    if (!KeepMemory) App.OnIdle = GiveBackFreeMemory;
+    if (!PlainHeap) runtime::KeepLargeBuffers();
+    if (!KeepMemory) App.OnIdle = [] { runtime::GiveBackFreeMemory(); };
     if (!App.Initialize()) {
         std::fprintf(stderr, "window_bench: no window system to run on\n");
         return 1;
@@ -238,7 +239,7 @@ int main(int argc, char** argv) {
     if (ClicksOnly) return 0;
     // What each idle moment costs once a command's memory has been given back.
     SettleIdle();
-    Report("give back, nothing left", Time(Runs, [] { GiveBackFreeMemory(); }));
+    Report("give back, nothing left", Time(Runs, [] { runtime::GiveBackFreeMemory(); }));
 
     // Where a click's time goes: each step of Optimizar on its own, in the order a click runs
     // them, with Memo2 holding the previous result as it does after a click.

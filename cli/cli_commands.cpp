@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "cli_commands.h"
 
+#include "cli_explain.h"
 #include "cli_filter.h"
 #include "cli_formats.h"
-#include "cli_input.h"
 #include "range_list_count.h"
 #include "range_list_difference.h"
 #include "range_list_intersect.h"
@@ -74,15 +74,13 @@ TCommandResult RunPooled(const TCliOptions& Options, const std::vector<std::stri
     TRangeList List4;
     TRangeList6 List6;
     std::uint64_t BadLines = 0;
-    std::optional<TRunOrder> Merged4; // the order of every input's merging, when the same
     for (const std::string& FileName : Files) {
         const TInputSummary Summary = ReadInput(FileName, List4, List6);
         BadLines += Summary.BadLines;
-        if (Summary.Merged4) AddMergeOrder(Merged4, *Summary.Merged4);
     }
     if (BadLines > 0 && Options.Strict) return {TExitStatus::BadLines, false};
     const TSetNames Sets = SetNamesFor(Options);
-    OptimizeRangeList(List4, runtime::RunBoth, Merged4.value_or(TRunOrder::None));
+    OptimizeRangeList(List4, runtime::RunBoth);
     OptimizeRangeList(List6, runtime::RunBoth);
     // A family without an entry stays empty: its complement is not taken.
     if (Options.Command == TCommand::Invert) {
@@ -231,6 +229,15 @@ TCommandResult RunCommand(const TCliOptions& Options, const TInputReader& ReadIn
         return RunCount(Options, Files, ReadInput, Out);
     case TCommand::Filter:
         return RunFilter(Options, ReadInput, Out);
+    case TCommand::Explain: // its lines judged one by one: read by its own rules
+        return {RunExplain({Options.Files,
+                            Options.Format == TOutputFormat::Csv    ? TReportFormat::Csv
+                            : Options.Format == TOutputFormat::Json ? TReportFormat::Json
+                                                                    : TReportFormat::Text,
+                            Options.Clean, Options.Remove, Options.Families != TFamilies::Only6,
+                            Options.Families != TFamilies::Only4},
+                           Out),
+                true};
     default:
         return RunPooled(Options, Files, ReadInput, Out);
     }

@@ -4,8 +4,8 @@
 #include "address_text.h"
 #include "cli_files.h"
 #include "cli_formats.h"
-#include "cli_input.h"
-#include "cli_parts.h"
+#include "line_reader.h"
+#include "memory.h"
 #include "range_list_count.h"
 #include "range_list_cover.h"
 #include "range_list_reader.h"
@@ -13,8 +13,8 @@
 #include "task_pool.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -24,13 +24,16 @@
 #include <optional>
 #include <string_view>
 #include <sys/stat.h>
-#include <system_error>
-#include <thread>
 #include <type_traits>
 #include <unistd.h>
 #include <utility>
 
 namespace zantel::cli {
+
+using runtime::MaxEntriesInText;
+using runtime::TFdSource;
+using runtime::TLineReader;
+using runtime::TReadStart;
 
 namespace {
 
@@ -294,131 +297,27 @@ int ReadPart(TSource&& Source, TReadStart Start, std::size_t FileIndex, TLineRea
         OnLine, [] {}, Start);
 }
 
-// Room for the IPv4 entries a regular file of Size bytes can hold: address space only, as
-// pages are taken when written, and no copy of the entries as they grow; huge pages where the
-// system has them (explicar on 1M mixed lines: 200 to 154 ms, --limpar 229 to 181, medians of
-// 15 interleaved runs; peak memory 34.3 to 35.8 MiB).
+// Room for the IPv4 entries a regular file of Size bytes can hold, and their places: address
+// space only, as pages are taken when written, and no copy of the entries as they grow
+// (explicar on 1M mixed lines: 200 to 154 ms, --limpar 229 to 181, medians of 15 interleaved
+// runs; peak memory 34.3 to 35.8 MiB).
 void ReserveFor(TExplained& Lines, std::uint64_t Size) {
     const std::uint64_t Wanted = Lines.V4.Entries.size() + MaxEntriesInText(Size);
-    if (Wanted <= Lines.V4.Entries.capacity() || Wanted > MaxEntries) return;
-    try {
-        Lines.V4.Entries.reserve(static_cast<std::size_t>(Wanted));
-        Lines.V4.Places.reserve(static_cast<std::size_t>(Wanted));
-        AdviseHugePages(Lines.V4.Entries.data(),
-                        Lines.V4.Entries.data() + Lines.V4.Entries.capacity());
-        AdviseHugePages(Lines.V4.Places.data(),
-                        Lines.V4.Places.data() + Lines.V4.Places.capacity());
-    } catch (const std::bad_alloc&) {
-        // No such stretch of address space: they grow as they fill instead.
-    }
+    if (Wanted > MaxEntries) return;
+    runtime::ReserveRoom(Lines.V4.Entries, Wanted);
+    runtime::ReserveRoom(Lines.V4.Places, Wanted);
 }
 
-// Appends From's places to To, with their line numbers moved on by Lines.
-void AppendPlaces(std::vector<TPlace>& To, const std::vector<TPlace>& From, std::uint64_t Lines) {
-    if (To.capacity() - To.size() < From.size()) To.reserve(To.size() + From.size());
-    for (const TPlace& Place : From)
-        To.emplace_back(Place.File(), Place.Line() + Lines, Place.Notes());
-}
-
-// The second half of a large regular file, read by ReadPart on a thread of its own from
-// Offset (the start of a line) to the end, into lines of its own numbered from 1.
-class TSecondPart {
-public:
-    TSecondPart(int Fd, std::uint64_t Offset, std::uint64_t Size, std::size_t FileIndex,
-                const TExplainRequest& Request)
-        : Reader(SecondHalfBlockSize), Source{Fd, Offset} {
-        if (Request.Read4) ReserveFor(Lines, Size - Offset);
-        Thread = std::thread([this, FileIndex, &Request] {
-            try {
-                Error = ReadPart(
-                    [this](char* Data, std::size_t Room) -> std::ptrdiff_t {
-                        return Stopping ? 0 : Source(Data, Room);
-                    },
-                    TReadStart{0, false}, FileIndex, Reader, Request, Lines);
-            } catch (...) {
-                Failure = std::current_exception();
-            }
-        });
-    }
-    TSecondPart(const TSecondPart&) = delete;
-    TSecondPart& operator=(const TSecondPart&) = delete;
-    ~TSecondPart() { // stops the thread and waits for it
-        Stopping = true;
-        if (Thread.joinable()) Thread.join();
-    }
-
-    // Waits for the thread and appends what it read to Into, its line numbers moved on by
-    // FirstLines, the first half's. Returns 0 or the errno of the read that failed; what the
-    // thread threw is thrown here.
-    int MoveInto(TExplained& Into, std::uint64_t FirstLines) {
-        Thread.join();
-        if (Failure) std::rethrow_exception(Failure);
-        if (Error != 0) return Error;
-        LineCount = FirstLines + Reader.LastLineNumber();
-        if (LineCount >= MaxLines) return EFBIG;
-        if (Into.V4.Entries.size() + Lines.V4.Entries.size() > MaxEntries ||
-            Into.V6.Entries.size() + Lines.V6.Entries.size() > MaxEntries)
-            throw ECliFailure(TExitStatus::Failure, "demasiados itens para explicar");
-        const auto Move = [FirstLines](auto& To, auto& From) {
-            To.Entries.insert(To.Entries.end(), From.Entries.begin(), From.Entries.end());
-            From.Entries = {};
-            AppendPlaces(To.Places, From.Places, FirstLines);
-            From.Places = {};
-        };
-        Move(Into.V4, Lines.V4);
-        Move(Into.V6, Lines.V6);
-        AppendPlaces(Into.Bad, Lines.Bad, FirstLines);
-        return 0;
-    }
-    // After MoveInto: the file's lines, and the offset where the reading ended.
-    std::uint64_t FileLines() const noexcept { return LineCount; }
-    std::uint64_t EndOffset() const noexcept { return Source.Offset; }
-
-private:
-    TExplained Lines;
-    TLineReader Reader;
-    TPreadSource Source;
-    int Error = 0;
-    std::exception_ptr Failure;
-    std::uint64_t LineCount = 0;
-    std::atomic<bool> Stopping{false};
-    std::thread Thread;
-};
-
+// Reads one input to its end into Lines. A file is read by this thread alone: read in two
+// halves it took 174 ms against 182 on one (1M mixed lines), and IPv6 757 against 800.
 void ReadInput(int Fd, const std::string& FileName, std::size_t FileIndex, TLineReader& Reader,
                const TExplainRequest& Request, TExplained& Lines) {
     const std::string_view Shown = FileName == "-" ? "entrada padrão" : std::string_view(FileName);
-    // A large regular file is read by two threads, each a half (SecondHalfOffset), from where
-    // its offset stands (standard input may be partly read); its offset is left at the end, as
-    // read(2) would leave it. On 1M mixed lines, this thread's share, the merging included,
-    // took 27 ms where one thread took 41 for all.
     struct stat Status;
     const off_t Start = ::lseek(Fd, 0, SEEK_CUR);
-    if (::fstat(Fd, &Status) == 0 && S_ISREG(Status.st_mode) && Start >= 0 &&
-        Start < Status.st_size) {
-        const auto From = static_cast<std::uint64_t>(Start);
-        const auto Size = static_cast<std::uint64_t>(Status.st_size);
-        const std::uint64_t Middle = SecondHalfOffset(Fd, From, Size);
-        if (Request.Read4) ReserveFor(Lines, Size - From);
-        std::optional<TSecondPart> Second;
-        if (Middle > 0) {
-            try {
-                Second.emplace(Fd, Middle, Size, FileIndex, Request);
-            } catch (const std::system_error&) {
-                // No thread to be had: one reads it all.
-            }
-        }
-        if (Second) {
-            if (const int Error = ReadPart(TPreadSource{Fd, From, Middle}, TReadStart{}, FileIndex,
-                                           Reader, Request, Lines))
-                ThrowFileError(Shown, Error);
-            if (const int Error = Second->MoveInto(Lines, Reader.LastLineNumber()))
-                ThrowFileError(Shown, Error);
-            ::lseek(Fd, static_cast<off_t>(Second->EndOffset()), SEEK_SET);
-            Lines.Lines += Second->FileLines();
-            return;
-        }
-    }
+    if (Request.Read4 && ::fstat(Fd, &Status) == 0 && S_ISREG(Status.st_mode) && Start >= 0 &&
+        Start < Status.st_size)
+        ReserveFor(Lines, static_cast<std::uint64_t>(Status.st_size - Start));
     const int Error = ReadPart(TFdSource{Fd}, TReadStart{}, FileIndex, Reader, Request, Lines);
     const std::uint64_t Count = Reader.LastLineNumber();
     if (Error != 0) ThrowFileError(Shown, Error);
@@ -426,38 +325,14 @@ void ReadInput(int Fd, const std::string& FileName, std::size_t FileIndex, TLine
     Lines.Lines += Count;
 }
 
-// Writes Value in decimal at Out (room for 20 characters), two digits a step; returns the end.
+// Writes Value in decimal at Out (room for 20 characters); returns the end.
 char* WriteDecimal(char* Out, std::uint64_t Value) noexcept {
-    static constexpr char Pairs[] = "00010203040506070809101112131415161718192021222324252627282930"
-                                    "31323334353637383940414243444546474849505152535455565758596061"
-                                    "62636465666768697071727374757677787980818283848586878889909192"
-                                    "93949596979899";
-    char Digits[20];
-    char* P = Digits + sizeof Digits;
-    while (Value >= 100) {
-        const std::size_t Pair = static_cast<std::size_t>(Value % 100) * 2;
-        Value /= 100;
-        P -= 2;
-        std::memcpy(P, Pairs + Pair, 2);
-    }
-    if (Value >= 10) {
-        P -= 2;
-        std::memcpy(P, Pairs + Value * 2, 2);
-    } else {
-        *--P = static_cast<char>('0' + Value);
-    }
-    const std::size_t Length = static_cast<std::size_t>(Digits + sizeof Digits - P);
-    std::memcpy(Out, P, Length);
-    return Out + Length;
+    return std::to_chars(Out, Out + 20, Value).ptr;
 }
 
 // Appends Value in decimal.
 template <class TOut> void AppendNumber(TOut& Out, std::uint64_t Value) {
     Out.Commit(WriteDecimal(Out.Reserve(20), Value));
-}
-
-template <class TOut, class TAddr> void AppendAddress(TOut& Out, const TAddr& Address) {
-    Out.Commit(WriteAddr(Address, Out.Reserve(MaxAddrTextLengthOf<TAddr>)));
 }
 
 // The room a text record takes but for its names: the longest words and every note, two line
@@ -492,7 +367,7 @@ const char* StateName(const TRecord& Record) {
     return "erro";
 }
 
-// Writes records to a TOutputBuffer or a TPartText. AtStart: no record has been written
+// Writes records to a TOutputBuffer. AtStart: no record has been written
 // before this writer's first (json separates the records).
 template <class TOut> class TReportWriter {
 public:
@@ -573,25 +448,16 @@ private:
             F(Lines.V4.Entries[Record.Index], Lines.V4.Cover.Run(Record.Index));
     }
 
-    // Each record is written into one reserved span with plain copies: on 1M mixed lines,
-    // 0.145 s of processor time down to 0.12 against an append per piece. Its file's name goes
-    // in the span too when short (3 ms less than two appends); a long one may be longer than
-    // the buffer.
+    // Each record is written into reserved spans with plain copies, its file names appended
+    // between them: on 1M mixed lines, 0.145 s of processor time down to 0.12 against an append
+    // per piece (csv 0.20 to 0.12, json 0.23 to 0.12).
     void WriteText(const TRecord& Record) {
-        constexpr std::size_t ShortName = 256;
         const std::string& Shown = Name(Record.Place);
-        char* P;
-        if (Shown.size() <= ShortName) {
-            P = Out.Reserve(ShortName + 2 + TextRoom);
-            if (!Shown.empty()) {
-                std::memcpy(P, Shown.data(), Shown.size());
-                P = Copy(P + Shown.size(), ": ");
-            }
-        } else {
+        if (!Shown.empty()) {
             Out.Append(Shown);
             Out.Append(": ");
-            P = Out.Reserve(TextRoom);
         }
+        char* P = Out.Reserve(TextRoom);
         P = Copy(P, "linha ");
         P = WriteDecimal(P, Record.Place.Line());
         P = Copy(P, ": ");
@@ -644,197 +510,101 @@ private:
         }
         return Cache.Text;
     }
-    // A record in csv or json with names no longer than this is written into one reserved span,
-    // as in text: on 1M mixed lines the csv report took 0.12 s of processor time where an
-    // append per piece took 0.20, the json one 0.12 where it took 0.23.
-    static constexpr std::size_t ShortField = 256;
-    static constexpr std::size_t FieldRoom =
-        2 * ShortField + 320 + 4 * (MaxAddrTextLengthOf<TAddress6> + 24);
+    // The room a csv or json record takes but for its names.
+    static constexpr std::size_t FieldRoom = 320 + 4 * (MaxAddrTextLengthOf<TAddress6> + 24);
 
     static char* CopyText(char* Out, std::string_view Text) noexcept {
         std::memcpy(Out, Text.data(), Text.size());
         return Out + Text.size();
     }
 
-    // Calls F(Own, Keeper) with the record's name field and its keeper's (empty when none),
-    // or returns false when either is longer than ShortField.
-    template <class TF> bool WithShortNames(const TRecord& Record, TF&& F) {
-        const std::string& Own = NameField(OwnName, Record.Place);
-        if (Own.size() > ShortField) return false;
-        std::string_view Keeper;
-        if (Record.State == TRecord::Redundant && Record.Keeper != nullptr) {
-            Keeper = NameField(KeeperName, *Record.Keeper);
-            if (Keeper.size() > ShortField) return false;
-        }
-        F(std::string_view(Own), Keeper);
-        return true;
+    // Appends the keeper's name field at P's place and returns where the record goes on.
+    char* AppendKeeperName(char* P, const TRecord& Record) {
+        Out.Commit(P);
+        Out.Append(NameField(KeeperName, *Record.Keeper));
+        return Out.Reserve(FieldRoom);
     }
 
     void WriteCsv(const TRecord& Record) {
-        if (WithShortNames(Record, [&](std::string_view Own, std::string_view Keeper) {
-                char* P = Out.Reserve(FieldRoom);
-                P = CopyText(P, Own);
+        Out.Append(NameField(OwnName, Record.Place));
+        char* P = Out.Reserve(FieldRoom);
+        *P++ = ',';
+        P = WriteDecimal(P, Record.Place.Line());
+        *P++ = ',';
+        P = CopyText(P, StateName(Record));
+        *P++ = ',';
+        if (Record.State == TRecord::Redundant) {
+            if (Record.Keeper == nullptr) {
+                P = Copy(P, ",várias");
+            } else {
+                P = AppendKeeperName(P, Record);
                 *P++ = ',';
-                P = WriteDecimal(P, Record.Place.Line());
+                P = WriteDecimal(P, Record.Keeper->Line());
+            }
+        } else {
+            *P++ = ',';
+        }
+        if (Record.State == TRecord::Bad) return Out.Commit(Copy(P, ",,,,,\n"));
+        WithRanges(Record, [&](const auto& Entry, const auto& Run) {
+            for (const auto& Address : {Entry.First, Entry.Last, Run.First, Run.Last}) {
                 *P++ = ',';
-                P = CopyText(P, StateName(Record));
-                *P++ = ',';
-                if (Record.State == TRecord::Redundant) {
-                    if (Record.Keeper == nullptr) {
-                        P = Copy(P, ",várias");
-                    } else {
-                        P = CopyText(P, Keeper);
-                        *P++ = ',';
-                        P = WriteDecimal(P, Record.Keeper->Line());
-                    }
-                } else {
-                    *P++ = ',';
-                }
-                if (Record.State == TRecord::Bad) return Out.Commit(Copy(P, ",,,,,\n"));
-                WithRanges(Record, [&](const auto& Entry, const auto& Run) {
-                    for (const auto& Address : {Entry.First, Entry.Last, Run.First, Run.Last}) {
-                        *P++ = ',';
-                        P = WriteAddr(Address, P);
-                    }
-                });
-                *P++ = ',';
-                ForEachNote(Record.Notes, [&](std::string_view Word, bool IsFirst) {
-                    if (!IsFirst) *P++ = ' ';
-                    P = CopyText(P, Word);
-                });
-                *P++ = '\n';
-                Out.Commit(P);
-            }))
-            return;
-        WriteCsvByPieces(Record);
+                P = WriteAddr(Address, P);
+            }
+        });
+        *P++ = ',';
+        ForEachNote(Record.Notes, [&](std::string_view Word, bool IsFirst) {
+            if (!IsFirst) *P++ = ' ';
+            P = CopyText(P, Word);
+        });
+        *P++ = '\n';
+        Out.Commit(P);
     }
 
     void WriteJson(const TRecord& Record) {
-        if (WithShortNames(Record, [&](std::string_view Own, std::string_view Keeper) {
-                char* P = Out.Reserve(FieldRoom);
-                P = First ? Copy(P, "\n") : Copy(P, ",\n");
-                First = false;
-                P = Copy(P, "{\"file\": ");
-                P = CopyText(P, Own);
-                P = Copy(P, ", \"line\": ");
-                P = WriteDecimal(P, Record.Place.Line());
-                P = Copy(P, ", \"state\": \"");
-                P = CopyText(P, StateName(Record));
-                *P++ = '"';
-                if (Record.State == TRecord::Bad) {
-                    *P++ = '}';
-                    return Out.Commit(P);
-                }
-                if (Record.State == TRecord::Redundant) {
-                    P = Copy(P, ", \"covered_by\": ");
-                    if (Record.Keeper == nullptr) {
-                        P = Copy(P, "\"várias\"");
-                    } else {
-                        P = Copy(P, "{\"file\": ");
-                        P = CopyText(P, Keeper);
-                        P = Copy(P, ", \"line\": ");
-                        P = WriteDecimal(P, Record.Keeper->Line());
-                        *P++ = '}';
-                    }
-                }
-                WithRanges(Record, [&](const auto& Entry, const auto& Run) {
-                    P = Copy(P, ", \"entry_first\": \"");
-                    P = WriteAddr(Entry.First, P);
-                    P = Copy(P, "\", \"entry_last\": \"");
-                    P = WriteAddr(Entry.Last, P);
-                    P = Copy(P, "\", \"result_first\": \"");
-                    P = WriteAddr(Run.First, P);
-                    P = Copy(P, "\", \"result_last\": \"");
-                    P = WriteAddr(Run.Last, P);
-                    *P++ = '"';
-                });
-                P = Copy(P, ", \"notes\": [");
-                ForEachNote(Record.Notes, [&](std::string_view Word, bool IsFirst) {
-                    P = CopyText(P, IsFirst ? "\"" : ", \"");
-                    P = CopyText(P, Word);
-                    *P++ = '"';
-                });
-                P = Copy(P, "]}");
-                Out.Commit(P);
-            }))
-            return;
-        WriteJsonByPieces(Record);
-    }
-
-    void WriteCsvByPieces(const TRecord& Record) {
-        Out.Append(CsvField(FieldName(Record.Place)));
-        Out.Append(",");
-        AppendNumber(Out, Record.Place.Line());
-        Out.Append(",");
-        Out.Append(StateName(Record));
-        Out.Append(",");
-        if (Record.State == TRecord::Redundant) {
-            if (Record.Keeper == nullptr) {
-                Out.Append(",várias");
-            } else {
-                Out.Append(CsvField(FieldName(*Record.Keeper)));
-                Out.Append(",");
-                AppendNumber(Out, Record.Keeper->Line());
-            }
-        } else {
-            Out.Append(",");
-        }
-        if (Record.State == TRecord::Bad) return Out.Append(",,,,,\n");
-        WithRanges(Record, [&](const auto& Entry, const auto& Run) {
-            for (const auto& Address : {Entry.First, Entry.Last, Run.First, Run.Last}) {
-                Out.Append(",");
-                AppendAddress(Out, Address);
-            }
-        });
-        Out.Append(",");
-        ForEachNote(Record.Notes, [&](std::string_view Word, bool IsFirst) {
-            if (!IsFirst) Out.Append(" ");
-            Out.Append(Word);
-        });
-        Out.Append("\n");
-    }
-
-    void WriteJsonByPieces(const TRecord& Record) {
-        Out.Append(First ? "\n" : ",\n");
+        Out.Append(First ? "\n{\"file\": " : ",\n{\"file\": ");
         First = false;
-        Out.Append("{\"file\": ");
-        Out.Append(JsonString(FieldName(Record.Place)));
-        Out.Append(", \"line\": ");
-        AppendNumber(Out, Record.Place.Line());
-        Out.Append(", \"state\": \"");
-        Out.Append(StateName(Record));
-        Out.Append("\"");
-        if (Record.State == TRecord::Bad) return Out.Append("}");
+        Out.Append(NameField(OwnName, Record.Place));
+        char* P = Out.Reserve(FieldRoom);
+        P = Copy(P, ", \"line\": ");
+        P = WriteDecimal(P, Record.Place.Line());
+        P = Copy(P, ", \"state\": \"");
+        P = CopyText(P, StateName(Record));
+        *P++ = '"';
+        if (Record.State == TRecord::Bad) {
+            *P++ = '}';
+            return Out.Commit(P);
+        }
         if (Record.State == TRecord::Redundant) {
-            Out.Append(", \"covered_by\": ");
+            P = Copy(P, ", \"covered_by\": ");
             if (Record.Keeper == nullptr) {
-                Out.Append("\"várias\"");
+                P = Copy(P, "\"várias\"");
             } else {
-                Out.Append("{\"file\": ");
-                Out.Append(JsonString(FieldName(*Record.Keeper)));
-                Out.Append(", \"line\": ");
-                AppendNumber(Out, Record.Keeper->Line());
-                Out.Append("}");
+                P = Copy(P, "{\"file\": ");
+                P = AppendKeeperName(P, Record);
+                P = Copy(P, ", \"line\": ");
+                P = WriteDecimal(P, Record.Keeper->Line());
+                *P++ = '}';
             }
         }
-        const char* const Keys[] = {", \"entry_first\": \"", ", \"entry_last\": \"",
-                                    ", \"result_first\": \"", ", \"result_last\": \""};
         WithRanges(Record, [&](const auto& Entry, const auto& Run) {
-            const auto Values = {Entry.First, Entry.Last, Run.First, Run.Last};
-            const char* const* Key = Keys;
-            for (const auto& Address : Values) {
-                Out.Append(*Key++);
-                AppendAddress(Out, Address);
-                Out.Append("\"");
-            }
+            P = Copy(P, ", \"entry_first\": \"");
+            P = WriteAddr(Entry.First, P);
+            P = Copy(P, "\", \"entry_last\": \"");
+            P = WriteAddr(Entry.Last, P);
+            P = Copy(P, "\", \"result_first\": \"");
+            P = WriteAddr(Run.First, P);
+            P = Copy(P, "\", \"result_last\": \"");
+            P = WriteAddr(Run.Last, P);
+            *P++ = '"';
         });
-        Out.Append(", \"notes\": [");
+        P = Copy(P, ", \"notes\": [");
         ForEachNote(Record.Notes, [&](std::string_view Word, bool IsFirst) {
-            Out.Append(IsFirst ? "\"" : ", \"");
-            Out.Append(Word);
-            Out.Append("\"");
+            P = CopyText(P, IsFirst ? "\"" : ", \"");
+            P = CopyText(P, Word);
+            *P++ = '"';
         });
-        Out.Append("]}");
+        P = Copy(P, "]}");
+        Out.Commit(P);
     }
 
     const TExplained& Lines;
@@ -928,52 +698,6 @@ void WriteRecords(const TExplained& Lines, const TReservedTests& Reserved, std::
         Writer.Write(Record);
     });
 }
-
-// The records cut into parts of at most PartRecords of each kind (IPv4, IPv6, bad), as
-// bounds of Order(): part I is [Bounds[I], Bounds[I + 1]).
-std::vector<std::uint64_t> RecordParts(const TExplained& Lines, std::size_t PartRecords) {
-    std::vector<std::uint64_t> Bounds{0};
-    for (const std::vector<TPlace>* Places : {&Lines.V4.Places, &Lines.V6.Places, &Lines.Bad})
-        for (std::size_t I = PartRecords; I < Places->size(); I += PartRecords)
-            Bounds.push_back((*Places)[I].Order());
-    std::sort(Bounds.begin(), Bounds.end());
-    Bounds.erase(std::unique(Bounds.begin(), Bounds.end()), Bounds.end());
-    Bounds.push_back(EndOrder);
-    return Bounds;
-}
-
-// The report's records as parts of WriteParts: part I holds those whose place's Order() is in
-// [Bounds[I], Bounds[I + 1]) (RecordParts). On 1M mixed lines, with a second core, this
-// thread's share took 17 ms where one thread took 29 for all.
-class TRecordPartWriter final : public TPartWriter {
-public:
-    TRecordPartWriter(const TExplained& ALines, const std::vector<std::uint64_t>& ABounds,
-                      TReportFormat AFormat, TReportWriter<TOutputBuffer>& AWriter,
-                      TRecordCounts& ACounts)
-        : Lines(ALines), Bounds(ABounds), Format(AFormat), Writer(AWriter), Counts(ACounts) {}
-
-    void WriteHere(std::size_t Part, TOutputBuffer&) override {
-        WriteRecords(Lines, Reserved, Bounds[Part], Bounds[Part + 1], Writer, Counts);
-    }
-    void WriteApart(std::size_t Part, TPartText& Text, unsigned Slot) override {
-        SlotCounts[Slot] = {};
-        TReportWriter<TPartText> PartWriter(Lines, Format, Text, false);
-        WriteRecords(Lines, Reserved, Bounds[Part], Bounds[Part + 1], PartWriter, SlotCounts[Slot]);
-    }
-    void Taken(unsigned Slot) override {
-        Counts.Needed += SlotCounts[Slot].Needed;
-        Counts.Redundant += SlotCounts[Slot].Redundant;
-    }
-
-private:
-    const TExplained& Lines;
-    const std::vector<std::uint64_t>& Bounds;
-    TReportFormat Format;
-    TReportWriter<TOutputBuffer>& Writer;
-    TRecordCounts& Counts;
-    const TReservedTests Reserved;
-    TRecordCounts SlotCounts[2];
-};
 
 // Copies the input at Fd to Out line by line, each line as it was, line break included, but
 // for the lines of Records that can go: commented out with their reason, or dropped.
@@ -1074,13 +798,8 @@ TExitStatus RunExplain(const TExplainRequest& Request, TOutputBuffer& Out) {
     } else {
         TReportWriter<TOutputBuffer> Writer(Lines, Request.Format, Out);
         Writer.Begin();
-        // Parts of under 1 MiB of text for IPv4 (75 bytes a record in text, 84 in csv, 202 in
-        // json on 1M mixed lines), so that the second thread's buffers do not grow.
-        const std::vector<std::uint64_t> Bounds =
-            RecordParts(Lines, Request.Format == TReportFormat::Json ? 4096 : 8192);
         TRecordCounts Counts;
-        TRecordPartWriter Parts(Lines, Bounds, Request.Format, Writer, Counts);
-        WriteParts(Bounds.size() - 1, Parts, {std::size_t{1} << 20, true}, Out);
+        WriteRecords(Lines, TReservedTests{}, 0, EndOrder, Writer, Counts);
         Writer.End(Counts.Needed, Counts.Redundant);
     }
     return Lines.Bad.empty() ? TExitStatus::Success : TExitStatus::BadLines;

@@ -5,7 +5,7 @@
 #include "cli_failure.h"
 #include "cli_files.h"
 #include "cli_filter_options.h"
-#include "cli_input.h"
+#include "line_reader.h"
 #include "range_list_lookup.h"
 #include "range_list_optimiser.h"
 #include "range_list_reader.h"
@@ -377,7 +377,7 @@ int FilterText(int Fd, TSelector& Selector, char* Data) {
             }
         }
     };
-    const TFdSource Source{Fd};
+    const runtime::TFdSource Source{Fd};
     for (;;) {
         const std::ptrdiff_t Count = Source(Data + Held, TextBlockSize - Held);
         if (Count < 0) return static_cast<int>(-Count);
@@ -535,9 +535,6 @@ void CheckFilterCommand(const TCliOptions& Options) {
 TCommandResult RunFilter(const TCliOptions& Options, const TInputReader& ReadList,
                          TOutputBuffer& Out) {
     const TFilterOptions& Filter = Options.Filter;
-    if (const char* const Scan = std::getenv("ZANTEL_SCAN");
-        Scan && std::string_view(Scan) == "portable")
-        ForcePortableScan(true);
     // The list: the first file, or the -e items.
     TRangeList List4;
     TRangeList6 List6;

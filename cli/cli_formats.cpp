@@ -3,7 +3,6 @@
 
 #include "address_text.h"
 #include "cli_failure.h"
-#include "cli_parts.h"
 #include "range_list_cidr.h"
 
 #include <algorithm>
@@ -164,93 +163,22 @@ void WriteRecords(std::span<const TBasicRange<TAddr>> List, TOutputFormat Format
     }
 }
 
-// The records of a result's two lists, the IPv4 list's then the IPv6 list's, in a format of one
-// or more lines per range (Ranges, Cidr, Csv, Json), as parts of WriteParts: part I holds the
-// entries from Bounds[I] to Bounds[I + 1], counted across both lists.
-class TListPartWriter final : public TPartWriter {
-    // The text of a part, at most: 15,420 IPv4 ranges. Parts of 128 or 256 KiB gave less: on
-    // 1M mixed lines, 10.1 and 8.8 ms for the cidr text where these take 6.9 (10.4 on one
-    // thread).
-    static constexpr std::size_t PartBytes = std::size_t{1} << 19;
-    // A result of fewer parts (about 490k IPv4 ranges, 220k in cidr) is written by this thread
-    // alone: the second thread's start and the first writing of its buffers take about 0.2 ms,
-    // more than it gains on a smaller text. Times of the text, this thread alone and then two
-    // (mixed lines): 260k lines, ranges 1.22 and 1.31 ms, cidr 2.96 and 2.82; 520k, ranges 2.29
-    // and 2.35; 1M, ranges 4.2 and 3.2, cidr 10.2 and 6.0; 10M, ranges 25 and 15, cidr 65 and 36.
-    static constexpr std::size_t TwoThreadParts = 32;
-
-public:
-    TListPartWriter(const TRangeList& AList4, const TRangeList6& AList6, TOutputFormat AFormat)
-        : List4(AList4), List6(AList6), Format(AFormat) {
-        const std::size_t Total = List4.size() + List6.size();
-        Bounds.push_back(0);
-        AddBounds(0, List4.size(), PartEntries<TAddress>());
-        AddBounds(List4.size(), Total, PartEntries<TAddress6>());
-        if (Bounds.size() - 1 < TwoThreadParts) Bounds.resize(1);
-        if (Bounds.back() != Total) Bounds.push_back(Total);
+// Writes List, whose first entry is the Before-th record of the whole result, in a format of one
+// or more lines per range (Ranges, Cidr, Csv, Json).
+template <class TAddr>
+void WriteList(const std::vector<TBasicRange<TAddr>>& List, TOutputFormat Format,
+               std::size_t Before, TOutputBuffer& Out) {
+    const std::span<const TBasicRange<TAddr>> All(List);
+    switch (Format) {
+    case TOutputFormat::Cidr:
+        return WriteCidrLines(All, Out);
+    case TOutputFormat::Csv:
+    case TOutputFormat::Json:
+        return WriteRecords(All, Format, Before, Out);
+    default:
+        return WriteRangeLines(All, Out);
     }
-
-    std::size_t Parts() const noexcept { return Bounds.size() - 1; }
-    void WriteHere(std::size_t Part, TOutputBuffer& Out) override { Write(Part, Out); }
-    void WriteApart(std::size_t Part, TPartText& Text, unsigned) override { Write(Part, Text); }
-
-    // The second thread's buffers: each a part's text or more, so that none needs to grow.
-    static constexpr TPartBuffers Buffers{PartBytes + 4 * MaxPrefixLinesLength, false};
-
-private:
-    // The entries of a part in Format: as many as PartBytes holds at the longest record of a
-    // range (Cidr: of a range of four blocks; a typical list has about two, and a part with
-    // more than its buffer holds is written by this thread).
-    template <class TAddr> std::size_t PartEntries() const noexcept {
-        constexpr bool Is4 = TAddressSpace<TAddr>::Bits == 32;
-        switch (Format) {
-        case TOutputFormat::Cidr:
-            return PartBytes / (4 * MaxPrefixLineLengthOf<TAddr>);
-        case TOutputFormat::Csv:
-            return PartBytes / (Is4 ? 64 : 128);
-        case TOutputFormat::Json:
-            return PartBytes / (Is4 ? 96 : 192);
-        default:
-            return PartBytes / MaxRangeLineLengthOf<TAddr>;
-        }
-    }
-
-    void AddBounds(std::size_t Begin, std::size_t End, std::size_t Step) {
-        for (std::size_t Bound = Begin + Step; Bound < End; Bound += Step)
-            Bounds.push_back(Bound);
-        if (End > Begin) Bounds.push_back(End);
-    }
-
-    template <class TOut> void Write(std::size_t Part, TOut& Out) const {
-        const std::size_t Begin = Bounds[Part], End = Bounds[Part + 1], Size4 = List4.size();
-        if (Begin < Size4)
-            WriteSlice(std::span(List4).subspan(Begin, std::min(End, Size4) - Begin), Begin, Out);
-        if (End > Size4) {
-            const std::size_t Begin6 = std::max(Begin, Size4) - Size4;
-            WriteSlice(std::span(List6).subspan(Begin6, End - Size4 - Begin6), Size4 + Begin6, Out);
-        }
-    }
-
-    // Writes Slice, whose first entry is the Before-th record of the whole result.
-    template <class TAddr, class TOut>
-    void WriteSlice(std::span<const TBasicRange<TAddr>> Slice, std::size_t Before,
-                    TOut& Out) const {
-        switch (Format) {
-        case TOutputFormat::Cidr:
-            return WriteCidrLines(Slice, Out);
-        case TOutputFormat::Csv:
-        case TOutputFormat::Json:
-            return WriteRecords(Slice, Format, Before, Out);
-        default:
-            return WriteRangeLines(Slice, Out);
-        }
-    }
-
-    const TRangeList& List4;
-    const TRangeList6& List6;
-    TOutputFormat Format;
-    std::vector<std::size_t> Bounds;
-};
+}
 
 // Writes one side-marked difference in address order; returns the records written in all.
 template <class TAddr>
@@ -422,8 +350,8 @@ void WriteRangeLists(const TRangeList& List4, const TRangeList6& List6, TOutputF
     default: // Text (explicar's report only: the options refuse it elsewhere), Ranges, Cidr
         break;
     }
-    TListPartWriter Parts(List4, List6, Format);
-    WriteParts(Parts.Parts(), Parts, TListPartWriter::Buffers, Out);
+    WriteList(List4, Format, 0, Out);
+    WriteList(List6, Format, List4.size(), Out);
     if (Format == TOutputFormat::Json) Out.Append(List4.empty() && List6.empty() ? "]\n" : "\n]\n");
 }
 

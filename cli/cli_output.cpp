@@ -12,9 +12,7 @@ TOutputBuffer::TOutputBuffer(int AFd, std::size_t ACapacity)
     : Fd(AFd), Capacity(ACapacity), Buffer(new char[ACapacity]) {}
 
 void TOutputBuffer::Append(std::string_view Text) {
-    // A text of a quarter of the buffer or more goes out as it is, not copied first: the parts
-    // formatted by a second thread (WriteParts), 4 ms less on the 1M mixed lines' explicar
-    // report.
+    // A text of a quarter of the buffer or more goes out as it is, not copied first.
     if (Text.size() >= Capacity / 4) {
         Flush();
         Write(Text.data(), Text.size());

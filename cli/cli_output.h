@@ -47,7 +47,7 @@ private:
     std::unique_ptr<char[]> Buffer;
 };
 
-// Appends, to Out (a TOutputBuffer or a TPartText), one "a.b.c.d - e.f.g.h" line per entry (the
+// Appends, to Out (a TOutputBuffer), one "a.b.c.d - e.f.g.h" line per entry (the
 // RFC 5952 texts for IPv6), in list order.
 template <class TAddr, class TOut>
 void WriteRangeLines(std::span<const TBasicRange<TAddr>> List, TOut& Out) {

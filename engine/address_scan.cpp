@@ -2,8 +2,8 @@
 #include "address_scan.h"
 
 #include "plain_address.h"
+#include "vector_code.h"
 
-#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -275,7 +275,6 @@ struct TVectorSpan {
 const bool HasVectorScan = __builtin_cpu_supports("sse2");
 #endif
 
-std::atomic<bool> PortableForced{false};
 
 } // namespace
 
@@ -324,7 +323,7 @@ bool ReadTextAddress6(std::string_view Text, TAddress6& Address) noexcept {
 
 bool AddressAtStart(std::string_view Text, std::size_t Readable, TScanFamilies Families,
                     TTextAddress& Found) noexcept {
-    if (Families.Find4 && Readable >= 20 && !PortableForced.load(std::memory_order_relaxed)) {
+    if (Families.Find4 && Readable >= 20 && VectorCodeAllowed()) {
         // The quad read where it lies, four characters at a time (its end found by the reading
         // rather than by a pass over the field first): an address when it ends within the text
         // at a character that ends the field too. Any other outcome goes the plain way.
@@ -375,10 +374,6 @@ bool AddressAtStart(std::string_view Text, TScanFamilies Families, TTextAddress&
     return false;
 }
 
-void ForcePortableScan(bool Portable) noexcept {
-    PortableForced.store(Portable, std::memory_order_relaxed);
-}
-
 namespace detail {
 
 bool FindAddressPortable(std::string_view Chars, std::size_t Limit, bool EndsLine,
@@ -407,7 +402,7 @@ bool FindAddressPortable(std::string_view Chars, std::size_t Limit, bool EndsLin
 bool FindAddress(std::string_view Chars, std::size_t Readable, std::size_t Limit, bool EndsLine,
                  TScanFamilies Families, TScanState& State, TTextAddress& Found) noexcept {
 #if ZANTEL_VECTOR_SCAN
-    if (HasVectorScan && !PortableForced.load(std::memory_order_relaxed)) {
+    if (HasVectorScan && VectorCodeAllowed()) {
         const TText Text{reinterpret_cast<const unsigned char*>(Chars.data()), Chars.size(),
                          EndsLine};
         return FindVector(Text, Readable, Limit, Families, State, Found);

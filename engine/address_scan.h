@@ -73,7 +73,7 @@ bool AddressAtStart(std::string_view Text, TScanFamilies Families, TTextAddress&
 
 // The same, reading an IPv4 address where it lies when Readable (bytes readable from Text's
 // start, at least Text.size()) leaves 20 bytes to read: the same results, unless
-// ForcePortableScan forces the copy.
+// AllowVectorCode(false) forces the copy.
 bool AddressAtStart(std::string_view Text, std::size_t Readable, TScanFamilies Families,
                     TTextAddress& Found) noexcept;
 
@@ -85,12 +85,8 @@ bool ReadTextAddress4(std::string_view Text, TAddress& Address) noexcept;
 // zero groups; an embedded dotted quad by ReadTextAddress4's rules).
 bool ReadTextAddress6(std::string_view Text, TAddress6& Address) noexcept;
 
-// Forces FindAddress to its portable search whatever the CPU (Portable true), or lets it use
-// the vector search where the CPU has one (the default). For a switch of the tools and tests.
-void ForcePortableScan(bool Portable) noexcept;
-
 namespace detail {
-// FindAddress without its vector search, whatever the CPU or ForcePortableScan: the same
+// FindAddress without its vector search, whatever the CPU or AllowVectorCode: the same
 // results, for the tests and the fuzz target to hold the two against each other.
 bool FindAddressPortable(std::string_view Text, std::size_t Limit, bool EndsLine,
                          TScanFamilies Families, TScanState& State, TTextAddress& Found) noexcept;

@@ -2,6 +2,7 @@
 #include "address_text.h"
 
 #include "plain_address.h"
+#include "vector_code.h"
 
 #include <bit>
 #include <cstdint>
@@ -438,7 +439,7 @@ char* WriteAddr(TAddress6 Address, char* Out) noexcept {
         return WriteAddr(static_cast<TAddress>(Address.Low), Out + 7);
     }
 #if ZANTEL_VECTOR_TEXT6
-    if (HasVectorText6) return WriteVector6(Address, Out);
+    if (HasVectorText6 && VectorCodeAllowed()) return WriteVector6(Address, Out);
 #endif
     return WritePortable6(Address, Out);
 }

@@ -642,14 +642,6 @@ void OptimizeRangeList(TRangeList& List, const TRunBoth& RunBoth) {
     Optimize(List, RunBoth);
 }
 
-// What the passes that find a merged list's order would add: 1M sorted lines, 1.0 ms; 1M
-// reverse-sorted ones, 2.0 ms.
-void OptimizeRangeList(TRangeList& List, const TRunBoth& RunBoth, TRunOrder Merged) {
-    if (Merged == TRunOrder::Ascending) return;
-    if (Merged == TRunOrder::Descending) return Reverse(List, RunBoth);
-    Optimize(List, RunBoth);
-}
-
 void OptimizeRangeList(TRangeList6& List) {
     Optimize(List);
 }
@@ -666,19 +658,18 @@ bool IsOptimized(const TRangeList6& List) noexcept {
     return IsOptimizedList(List);
 }
 
-TRange* MergeAscendingRun(TRange* Begin, TRange* End) noexcept {
-    if (Begin == End) return End;
-    for (const TRange* P = Begin + 1; P != End; ++P)
-        if (P->First < P[-1].First) return End;
-    TRange* Stop;
-    return MergeSorted(Begin, End, Stop);
-}
+namespace {
 
+// Where the blocks of [Floor, Last) are in descending order, disjoint and non-adjacent, merges
+// Last with the blocks before it that it reaches (each starting within Last or one past it, as
+// when Last has grown upward) and returns where the merged block now lies.
 TRange* MergeDescendingTail(TRange* Floor, TRange* Last) noexcept {
     for (; Last != Floor && ReachesBlockAbove(Last[-1], Last->First, Last->Last); --Last)
         Last[-1] = {Last->First, std::max(Last[-1].Last, Last->Last)};
     return Last;
 }
+
+} // namespace
 
 TRange* MergeOrderedRun(TRange* Begin, TRange* End, TRunOrder& Order) noexcept {
     return MergeOrderedRun(Begin, Begin, End, Order);
@@ -725,25 +716,6 @@ TRange* MergeOrderedRun(TRange* Floor, TRange* Begin, TRange* End, TRunOrder& Or
     *Out = {BlockFirst, BlockLast};
     Order = Up ? TRunOrder::Ascending : TRunOrder::Descending;
     return Out + 1;
-}
-
-const TRange* MergeIntoLast(TRange& Last, const TRange* Begin, const TRange* End,
-                            TRunOrder Order) noexcept {
-    const TRange* P = Begin;
-    if (Order == TRunOrder::Ascending) {
-        if (Begin == End || Begin->First < Last.First) return Begin;
-        // The run's entries ascend with a gap between each two, so the first that starts more
-        // than one past Last (as it grows) leaves every later one clear of it too.
-        for (; P != End && std::uint64_t{P->First} <= std::uint64_t{Last.Last} + 1; ++P)
-            Last.Last = std::max(Last.Last, P->Last);
-    } else if (Order == TRunOrder::Descending) {
-        if (Begin == End || Begin->First > Last.First) return Begin;
-        for (; P != End && std::uint64_t{P->Last} + 1 >= Last.First; ++P) {
-            Last.First = P->First;
-            Last.Last = std::max(Last.Last, P->Last);
-        }
-    }
-    return P;
 }
 
 } // namespace zantel

@@ -31,14 +31,6 @@ using TRunBoth =
 // The result is the same whichever runs first.
 void OptimizeRangeList(TRangeList& List, const TRunBoth& RunBoth);
 
-// OptimizeRangeList for a list a reader merged as it came: every batch with MergeOrderedRun onto
-// the list before it (that list its Floor), in the order Merged, and every run already merged
-// joined with MergeIntoLast and, when descending, its last entry merged with the blocks before
-// it that it reaches. Ascending, such a list is optimised already and left as it is;
-// descending, it is only turned round (on two tasks run by RunBoth). With Merged None this is
-// OptimizeRangeList(List, RunBoth).
-void OptimizeRangeList(TRangeList& List, const TRunBoth& RunBoth, TRunOrder Merged);
-
 // OptimizeRangeList for IPv6, with the sort of a large list (from 16384 entries) split into two
 // tasks on independent parts of it, run by RunBoth (an empty RunBoth runs them in turn). The
 // result is the same whichever runs first. On 1M mixed IPv6 entries (bench/engine_bench,
@@ -50,13 +42,6 @@ void OptimizeRangeList(TRangeList6& List, const TRunBoth& RunBoth);
 // InvertRangeList requires.
 bool IsOptimized(const TRangeList& List) noexcept;
 bool IsOptimized(const TRangeList6& List) noexcept;
-
-// When the entries of [Begin, End) (each with First <= Last) are in ascending order of First,
-// merges in place those that overlap or touch, leaving the blocks they form in order, and returns
-// the end of those blocks; otherwise leaves the entries as they are and returns End. Either way
-// they cover the same addresses, so a reader can call it on each batch of an ordered list, the
-// list's last entry in front, and hand OptimizeRangeList a smaller list.
-TRange* MergeAscendingRun(TRange* Begin, TRange* End) noexcept;
 
 // When the entries of [Begin, End) (each with First <= Last) are in ascending or in descending
 // order of First, merges in place those that overlap or touch, leaving the blocks they form in
@@ -70,21 +55,5 @@ TRange* MergeOrderedRun(TRange* Begin, TRange* End, TRunOrder& Order) noexcept;
 // run at a time is disjoint and non-adjacent throughout. Entries before Begin are changed only
 // by such joining, and the blocks end where the returned pointer says.
 TRange* MergeOrderedRun(TRange* Floor, TRange* Begin, TRange* End, TRunOrder& Order) noexcept;
-
-// Where the blocks of [Floor, Last) are in descending order, disjoint and non-adjacent, merges
-// Last with the blocks before it that it reaches (each starting within Last or one past it,
-// as when Last has grown upward) and returns where the merged block now lies: [Floor, the
-// result] is then descending, disjoint and non-adjacent. How the merging of a descending run
-// (MergeOrderedRun), or the join of one (MergeIntoLast), takes in the blocks before it.
-TRange* MergeDescendingTail(TRange* Floor, TRange* Last) noexcept;
-
-// Where [Begin, End) is a run MergeOrderedRun merged in Order (Ascending or Descending) that
-// goes on from Last in that order (none of its entries starts below Last when ascending, above
-// it when descending), merges into Last the entries at its start that overlap or touch it and
-// returns the first one left; otherwise returns Begin. Last and the entries from the one
-// returned cover what Last and all the entries covered: how a merged run is joined to the end of
-// a list without a pass over the run.
-const TRange* MergeIntoLast(TRange& Last, const TRange* Begin, const TRange* End,
-                            TRunOrder Order) noexcept;
 
 } // namespace zantel

@@ -3,6 +3,7 @@
 
 #include "address_text.h"
 #include "plain_address.h"
+#include "vector_code.h"
 
 #include <cstdint>
 #include <cstring>
@@ -737,7 +738,7 @@ const bool HasVectorQuad = __builtin_cpu_supports("ssse3") && __builtin_cpu_supp
 TPlainLines ReadPlainLines(std::string_view Text, TRange* Out4, TRange6* Out6,
                            std::size_t Room) noexcept {
 #if ZANTEL_VECTOR_QUAD
-    if (HasVectorQuad) return ReadPlainLinesVector(Text, Out4, Out6, Room);
+    if (HasVectorQuad && VectorCodeAllowed()) return ReadPlainLinesVector(Text, Out4, Out6, Room);
 #endif
     return ReadPlainLinesWith<TPortableQuad>(Text, Out4, Out6, Room);
 }
@@ -745,7 +746,8 @@ TPlainLines ReadPlainLines(std::string_view Text, TRange* Out4, TRange6* Out6,
 TPlainLines ReadPlainLines4(std::string_view Text, TRange* Out4, bool* HostBits4,
                             std::size_t Room) noexcept {
 #if ZANTEL_VECTOR_QUAD
-    if (HasVectorQuad) return ReadPlainLines4Vector(Text, Out4, HostBits4, Room);
+    if (HasVectorQuad && VectorCodeAllowed())
+        return ReadPlainLines4Vector(Text, Out4, HostBits4, Room);
 #endif
     return ReadPlainLinesWith<TPortableQuad>(Text, Out4, nullptr, Room, HostBits4);
 }

@@ -5,8 +5,8 @@
 // before LF and a leading byte-order mark removed), or, for a line that reached the limit, a
 // reduced line that ReadRangeLine reads the same. Read as entries, the text gives the entries
 // and bad lines of its whole lines.
-#include "cli_input.h"
 #include "fuzz_check.h"
+#include "line_reader.h"
 #include "range_list_reader.h"
 
 #include <algorithm>
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     }
 
     constexpr std::size_t LongLine = 100;
-    cli::TLineReader Reader(64, LongLine);
+    runtime::TLineReader Reader(64, LongLine);
     std::size_t At = 0, Turn = 0, Next = 0;
     const int Error = Reader.ReadFrom(
         [&](char* Out, std::size_t Room) -> std::ptrdiff_t {

@@ -4,8 +4,8 @@
 // gives the same kind and entry for the reduced line as for the whole, and the reduced line
 // stays within its bound. Runs of spaces and zeros, ignored text after a fourth "." and long
 // fields all occur within a few hundred bytes, so short inputs reach every path.
-#include "cli_input.h"
 #include "fuzz_check.h"
+#include "line_reader.h"
 #include "range_list_reader.h"
 
 #include <cstddef>
@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     // The first byte picks the piece size (1 to 64), the rest is the text.
     const std::size_t Piece = Data[0] % 64 + 1;
     std::string_view Text(reinterpret_cast<const char*>(Data + 1), Size - 1);
-    cli::TLineCompactor Compactor;
+    runtime::TLineCompactor Compactor;
     while (!Text.empty()) {
         const std::size_t Break = Text.find('\n');
         const std::string_view Line = Text.substr(0, Break);
@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         for (std::size_t At = 0; At < Line.size(); At += Piece)
             Compactor.Feed(Line.substr(At, Piece));
         const std::string_view Reduced = Compactor.Line();
-        FUZZ_CHECK(Reduced.size() <= cli::TLineCompactor::MaxLength);
+        FUZZ_CHECK(Reduced.size() <= runtime::TLineCompactor::MaxLength);
 
         TRange Whole{}, Short{};
         const TLineKind WholeKind = ReadRangeLine(Line, Whole);

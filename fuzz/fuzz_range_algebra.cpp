@@ -206,16 +206,14 @@ template <class TAddr> void CheckCidrText(const std::vector<TBasicRange<TAddr>>&
 // An IPv4 list cut into batches (of 1 to 4 entries, as their first entries say) and merged as
 // the CLI's reader merges them, each with the list before it: in ascending or descending order
 // it gives its optimised form outright (turned round when descending); in any order, the same
-// once optimised. Two halves merged on their own and joined as the reader joins them
-// (MergeIntoLast) give the same.
+// once optimised. Two halves merged on their own and joined end to end, as the reader joins the
+// parts of a file, give the same once optimised.
 void CheckMergeOrderedRun(TRangeList Raw) {
     TRangeList Expected = Raw;
     Merge(Expected);
-    // Merges Source a batch at a time; Orders is set to the order of every batch's merging,
-    // None when they differ (OptimizeRangeList's hint).
-    const auto MergedInBatches = [](const TRangeList& Source, TRunOrder& Orders) {
+    // Merges Source a batch at a time.
+    const auto MergedInBatches = [](const TRangeList& Source) {
         TRangeList List;
-        bool First = true;
         for (std::size_t Begin = 0; Begin < Source.size();) {
             const std::size_t Count =
                 std::min<std::size_t>(1 + Source[Begin].First % 4, Source.size() - Begin);
@@ -226,8 +224,6 @@ void CheckMergeOrderedRun(TRangeList Raw) {
             List.resize(static_cast<std::size_t>(
                 MergeOrderedRun(List.data(), List.data() + From, List.data() + List.size(), Order) -
                 List.data()));
-            Orders = First || Orders == Order ? Order : TRunOrder::None;
-            First = false;
             Begin += Count;
         }
         return List;
@@ -237,34 +233,18 @@ void CheckMergeOrderedRun(TRangeList Raw) {
             std::sort(Raw.begin(), Raw.end(), [Shape](const TRange& A, const TRange& B) {
                 return Shape == TRunOrder::Ascending ? A.First < B.First : A.First > B.First;
             });
-        TRunOrder Orders = TRunOrder::None;
-        TRangeList List = MergedInBatches(Raw, Orders);
-        // Told the order every batch was merged in, the optimiser only turns the list round.
-        TRangeList Hinted = List;
-        OptimizeRangeList(Hinted, {}, Orders);
-        FUZZ_CHECK(Hinted == Expected);
+        TRangeList List = MergedInBatches(Raw);
         if (Shape == TRunOrder::Descending) std::reverse(List.begin(), List.end());
         if (Shape != TRunOrder::None) FUZZ_CHECK(List == Expected);
         OptimizeRangeList(List);
         FUZZ_CHECK(List == Expected);
-        // The halves, the second merged in one piece as a chunk is, then joined.
-        if (Shape == TRunOrder::None) continue;
+        // The halves, each merged a batch at a time on its own, then joined end to end.
         const std::size_t Middle = Raw.size() / 2;
-        TRunOrder FirstOrders;
         TRangeList First = MergedInBatches(
-            TRangeList(Raw.begin(), Raw.begin() + static_cast<std::ptrdiff_t>(Middle)),
-            FirstOrders);
-        TRangeList Second(Raw.begin() + static_cast<std::ptrdiff_t>(Middle), Raw.end());
-        TRunOrder Order;
-        Second.resize(static_cast<std::size_t>(
-            MergeOrderedRun(Second.data(), Second.data() + Second.size(), Order) - Second.data()));
-        const TRange* Rest = Second.data();
-        const TRange* const SecondEnd = Second.data() + Second.size();
-        if (!First.empty() && !Second.empty())
-            Rest = MergeIntoLast(First.back(), Rest, SecondEnd, Order);
-        First.insert(First.end(), Rest, SecondEnd);
-        if (Shape == TRunOrder::Ascending) FUZZ_CHECK(First == Expected);
-        if (Shape == TRunOrder::Descending) std::reverse(First.begin(), First.end());
+            TRangeList(Raw.begin(), Raw.begin() + static_cast<std::ptrdiff_t>(Middle)));
+        const TRangeList Second = MergedInBatches(
+            TRangeList(Raw.begin() + static_cast<std::ptrdiff_t>(Middle), Raw.end()));
+        First.insert(First.end(), Second.begin(), Second.end());
         OptimizeRangeList(First);
         FUZZ_CHECK(First == Expected);
     }

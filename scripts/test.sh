@@ -23,6 +23,13 @@ cmake --build build/sanitize -j "$Jobs"
 ctest --test-dir build/sanitize --output-on-failure -j "$Jobs" \
   -E 'RealFirewall.ReloadLeavesExactlyTheNewList'
 
+echo "== the window's tests with Qt's public text API alone"
+# The edit box fills its document through Qt's private API where the headers are installed, as
+# they are here: the public insertion, its fallback, is built and tested too.
+cmake -S . -B build/qt-public -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZANTEL_WERROR=ON \
+  -DZANTEL_QT_PRIVATE_TEXT=OFF -DZANTEL_BUILD_CLI=OFF >/dev/null
+cmake --build build/qt-public -j "$Jobs" --target window_tests
+ctest --test-dir build/qt-public --output-on-failure -j "$Jobs" -R '^WindowTest'
 
 echo "== fuzz"
 scripts/fuzz.sh "${ZANTEL_FUZZ_SECONDS:-20}"

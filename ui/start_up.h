@@ -8,16 +8,9 @@
 namespace zantel {
 
 // Sets App up as the program zantel runs it: the start-up failure and failed-handler messages
-// in Portuguese, the heap settings, and memory given back once a command is done. Before
+// in Portuguese, the heap settings, and memory given back once a command is done (the heap
+// settings are the memory module's, off with ZANTEL_PLAIN_MEMORY=1). Before
 // App.Initialize.
 void PrepareApplication(TApplication& App);
-
-// The heap settings alone (glibc; nothing elsewhere): large buffers kept for reuse within a
-// command, the heap's first stretch under huge pages.
-void KeepLargeBuffers();
-
-// Gives the heap's free memory back to the system (glibc; nothing elsewhere); the program runs
-// it whenever the loop is idle. Cheap when there is nothing to give back.
-void GiveBackFreeMemory();
 
 } // namespace zantel

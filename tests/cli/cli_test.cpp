@@ -187,8 +187,8 @@ TEST_F(CliTest, LinesAcrossReadBlocks) {
 }
 
 TEST_F(CliTest, LargeFilesReadByTwoThreadsReadAsThroughAPipe) {
-    // A file of several MiB is read in two halves at once; a pipe is always read by one thread,
-    // from start to end. Both must give the same result and the same reports, numbered the
+    // A file of several MiB is read in parts at once; a pipe is always read by one thread, from
+    // start to end. Both must give the same result and the same reports, numbered the
     // same, wherever the rare forms, blank lines, bad lines and a long line fall, for IPv4, IPv6
     // and both families mixed line by line.
     enum class TFamily { Only4, Only6, Both };
@@ -308,9 +308,9 @@ TEST_F(CliTest, AnOrderedFileCountsEveryEntryItHolds) {
     EXPECT_EQ(TotalRow(Counted.Out), TotalRow(CountedPiped.Out));
 }
 
-TEST_F(CliTest, AFileOfMoreBadLinesThanTheSecondHalfKeepsReportsThemAll) {
-    // The second half's reader keeps its bad lines' numbers up to a fixed size, then gives up
-    // and the half is read again by the first: every line is still reported once, in order.
+TEST_F(CliTest, AFileOfMillionsOfBadLinesReportsThemAllInOrder) {
+    // The later parts of a file keep their bad lines' numbers until the first part is done:
+    // two million of them are still reported once each, in order, as from a pipe.
     std::string Text;
     for (int I = 0; I < 2200000; ++I)
         Text += I == 1500000 ? "10.0.0.1\n" : "x\n";
@@ -326,8 +326,8 @@ TEST_F(CliTest, AFileOfMoreBadLinesThanTheSecondHalfKeepsReportsThemAll) {
 }
 
 TEST_F(CliTest, OrderedLargeFilesMergeAsTheyAreReadAndGiveThePipesResult) {
-    // Each half of a large file merges its ordered entries as it reads them, and the halves
-    // are joined where they meet; a pipe is read by one thread and merged only at the end. The
+    // Each part of a large file merges its ordered entries as it reads them, and the parts are
+    // joined end to end; a pipe is read by one thread. The
     // results and the counts must be the same: ascending, descending, with one line out of
     // order in the second half, and with a range in the first half that runs far into the
     // second.

@@ -191,7 +191,7 @@ TEST_F(Explain, NotesTheLenientReadings) {
                 : Text.Out.substr(Notes + 7, Text.Out.find('\n', Notes) - Notes - 7);
         EXPECT_EQ(Found, Case.Notes) << Case.Line << ": " << Text.Out;
     }
-    // The writers of records whose file name is long (more than 256 bytes) write the same.
+    // Records whose file name is long (more than 256 bytes) are written whole too.
     const std::string Folder = std::string(150, 'p') + "/" + std::string(150, 'q');
     fs::create_directories(Dir / Folder);
     for (const std::string& Name : {std::string("a.txt"), Folder + "/a.txt"}) {

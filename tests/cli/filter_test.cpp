@@ -228,7 +228,7 @@ TEST_F(Filter, SameLinesAsGrepcidr) {
         EXPECT_EQ(Ours.Out, Theirs.Out) << Options;
         EXPECT_EQ(Ours.Status, Theirs.Status) << Options;
         // The switch that forces the portable search changes nothing.
-        const TRun Portable = Shell("ZANTEL_SCAN=portable '" ZANTEL_CLI_PATH "' filtrar " +
+        const TRun Portable = Shell("ZANTEL_PORTABLE=1 '" ZANTEL_CLI_PATH "' filtrar " +
                                     Options + " both.txt awkward.txt");
         EXPECT_EQ(Portable.Out, Ours.Out) << Options;
     }

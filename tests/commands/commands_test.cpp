@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
 #include "commands.h"
-#include "worker_thread.h"
 
 #include "address_text.h"
 #include "range_list_inverter.h"
@@ -244,46 +243,6 @@ TEST(Commands, LongInputReportsEveryBadLineInOrderWhateverItsPieces) {
         EXPECT_EQ(Window.Events.back(), "end");
         EXPECT_EQ(Window.Output, "old result\n");
     }
-}
-
-TEST(WorkerThread, RunsTasksInTurnAndPassesOnWhatTheyThrow) {
-    std::atomic<int> Runs{0}; // before the worker: its last task counts here as it goes
-    TWorkerThread Worker;
-    Worker.Post([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        ++Runs;
-    });
-    Worker.Wait();
-    EXPECT_EQ(Runs, 1);
-    EXPECT_FALSE(Worker.Busy());
-    Worker.Post([] { throw std::runtime_error("task failed"); });
-    EXPECT_THROW(Worker.Wait(), std::runtime_error);
-    EXPECT_NO_THROW(Worker.Wait()); // thrown once
-    Worker.Post([] { throw std::bad_alloc(); });
-    while (true) {
-        try {
-            if (!Worker.Busy()) break;
-        } catch (const std::bad_alloc&) {
-            break;
-        }
-    }
-    // Both tasks run, the second on the worker, whichever throws.
-    int First = 0, Second = 0;
-    RunBothOn(
-        &Worker, [&] { ++First; }, [&] { ++Second; });
-    EXPECT_EQ(First + Second, 2);
-    EXPECT_THROW(RunBothOn(
-                     &Worker, [&] { ++First; }, [] { throw std::runtime_error("second"); }),
-                 std::runtime_error);
-    EXPECT_THROW(RunBothOn(
-                     &Worker, [] { throw std::runtime_error("first"); }, [&] { ++Second; }),
-                 std::runtime_error);
-    EXPECT_EQ(First + Second, 4);
-    // A task still running when the worker goes is let finish.
-    Worker.Post([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        ++Runs;
-    });
 }
 
 } // namespace

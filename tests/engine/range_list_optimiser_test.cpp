@@ -319,33 +319,6 @@ TEST(OptimizeRangeList, ListsAboveTheScratchAreaSortInPlace) {
     }
 }
 
-TEST(MergeAscendingRun, MergesOrderedEntriesAndLeavesOthers) {
-    const OptimiseCase Cases[] = {
-        {"empty", {}, {}},
-        {"one entry", {{9, 9}}, {{9, 9}}},
-        {"adjacent and overlapping", {{0, 10}, {11, 12}, {12, 30}, {32, 32}}, {{0, 30}, {32, 32}}},
-        {"inner entries and equal starts", {{5, 100}, {5, 6}, {7, 8}, {90, 120}}, {{5, 120}}},
-        {"a long entry swallows later ones",
-         {{0, 1000}, {2, 3}, {500, 501}, {1002, 1002}},
-         {{0, 1000}, {1002, 1002}}},
-        {"the top of the space",
-         {{MaxAddress - 1, MaxAddress - 1}, {MaxAddress, MaxAddress}},
-         {{MaxAddress - 1, MaxAddress}}},
-        {"nothing wraps past the top",
-         {{0, 0}, {MaxAddress, MaxAddress}},
-         {{0, 0}, {MaxAddress, MaxAddress}}},
-        // Out of order anywhere: left as it is, even where neighbours touch.
-        {"one step down", {{0, 5}, {6, 7}, {3, 3}}, {{0, 5}, {6, 7}, {3, 3}}},
-        {"descending", {{20, 30}, {10, 19}}, {{20, 30}, {10, 19}}},
-    };
-    for (const OptimiseCase& Case : Cases) {
-        TRangeList List = Case.In;
-        List.resize(static_cast<std::size_t>(
-            MergeAscendingRun(List.data(), List.data() + List.size()) - List.data()));
-        EXPECT_EQ(List, Case.Out) << Case.Name;
-    }
-}
-
 TEST(MergeOrderedRun, MergesRunsInEitherOrderAndLeavesOthers) {
     struct TCase {
         const char* Name;
@@ -407,55 +380,7 @@ TEST(MergeOrderedRun, MergesRunsInEitherOrderAndLeavesOthers) {
     EXPECT_EQ(List, (TRangeList{{0, 10}, {11, 60}, {5, 7}}));
 }
 
-TEST(MergeIntoLast, JoinsAMergedRunToTheEndOfAList) {
-    // The run is merged in its order; what goes on from Last and reaches it joins it, the rest
-    // is left; a run that does not go on from Last is left whole.
-    struct TCase {
-        const char* Name;
-        TRunOrder Order;
-        TRange Last;
-        TRangeList Run;
-        TRange LastAfter;
-        std::size_t Left; // entries of the run left
-    };
-    constexpr TRunOrder Up = TRunOrder::Ascending, Down = TRunOrder::Descending;
-    const TCase Cases[] = {
-        {"empty run", Up, {5, 9}, {}, {5, 9}, 0},
-        {"clear of it", Up, {5, 9}, {{11, 12}, {20, 30}}, {5, 9}, 2},
-        {"touching", Up, {5, 9}, {{10, 12}, {20, 30}}, {5, 12}, 1},
-        {"inside it", Up, {5, 90}, {{10, 12}, {20, 30}, {92, 95}}, {5, 90}, 1},
-        {"it grows and reaches the next", Up, {5, 9}, {{6, 40}, {41 + 1, 50}}, {5, 40}, 1},
-        {"up to the top",
-         Up,
-         {0, MaxAddress - 1},
-         {{7, 8}, {MaxAddress, MaxAddress}},
-         {0, MaxAddress},
-         0},
-        {"one short of the top",
-         Up,
-         {0, MaxAddress - 2},
-         {{7, 8}, {MaxAddress, MaxAddress}},
-         {0, MaxAddress - 2},
-         1},
-        {"starting below", Up, {5, 9}, {{4, 4}, {10, 12}}, {5, 9}, 2},
-        {"the same start", Up, {5, 9}, {{5, 20}}, {5, 20}, 0},
-        {"descending, clear of it", Down, {50, 60}, {{40, 48}, {10, 20}}, {50, 60}, 2},
-        {"descending, touching", Down, {50, 60}, {{40, 49}, {10, 20}}, {40, 60}, 1},
-        {"descending, reaching above it", Down, {50, 60}, {{30, 70}, {10, 28}}, {30, 70}, 1},
-        {"descending to the bottom", Down, {1, 5}, {{0, 0}}, {0, 5}, 0},
-        {"descending, starting above", Down, {50, 60}, {{55, 70}}, {50, 60}, 1},
-        {"in no order", TRunOrder::None, {5, 9}, {{6, 7}}, {5, 9}, 1},
-    };
-    for (const TCase& Case : Cases) {
-        TRange Last = Case.Last;
-        const TRange* const Begin = Case.Run.data();
-        const TRange* const Rest = MergeIntoLast(Last, Begin, Begin + Case.Run.size(), Case.Order);
-        EXPECT_EQ(Last, Case.LastAfter) << Case.Name;
-        EXPECT_EQ(static_cast<std::size_t>(Begin + Case.Run.size() - Rest), Case.Left) << Case.Name;
-    }
-}
-
-TEST(MergeAscendingRun, BatchesOfAnOrderedListGiveTheOptimisedList) {
+TEST(MergeOrderedRun, BatchesOfAnOrderedListGiveTheOptimisedList) {
     // As a reader calls it: each batch appended behind the list's last entry, then merged with
     // it. Ordered lists shrink to their blocks; a shuffled one still optimises to the same list.
     std::mt19937 Engine(4242);
@@ -478,8 +403,10 @@ TEST(MergeAscendingRun, BatchesOfAnOrderedListGiveTheOptimisedList) {
             const std::size_t From = List.empty() ? 0 : List.size() - 1;
             List.insert(List.end(), Source.begin() + static_cast<std::ptrdiff_t>(Begin),
                         Source.begin() + static_cast<std::ptrdiff_t>(Begin + Count));
+            TRunOrder Order;
             List.resize(static_cast<std::size_t>(
-                MergeAscendingRun(List.data() + From, List.data() + List.size()) - List.data()));
+                MergeOrderedRun(List.data(), List.data() + From, List.data() + List.size(), Order) -
+                List.data()));
             Begin += Count;
         }
         const TRangeList Expected = MergedByComparisonSort(Source);

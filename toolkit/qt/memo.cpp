@@ -35,16 +35,11 @@
 
 #include <algorithm>
 #include <bit>
-#include <condition_variable>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <exception>
-#include <mutex>
 #include <optional>
 #include <stdexcept>
-#include <system_error>
-#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -367,133 +362,6 @@ template <class TInsert> void AppendEditLines(QPlainTextEdit& Edit, TInsert&& In
         Insert(At);
     });
 }
-
-// Writes a long text with a TLineWriter and converts it into the edit box's form on a thread of
-// its own, a few pieces ahead of the box taking them in: the writing and converting are done
-// while the box takes in the pieces before. A click on Optimizar with 1M mixed lines
-// (bench/window_bench, medians of six alternating series, when the box still looked at every
-// character it took in): the output box filled in 50.0 ms against 53.7 ms on one thread. Waking a
-// waiting thread costs about 15 us here, as much as converting a piece: the thread is woken only
-// once half the pieces are free again, and the box only when it waits. Woken for every piece, the
-// fill took as long as on one thread.
-class TPieceThread {
-public:
-    // Starts the thread: throws std::system_error when none is to be had.
-    TPieceThread(std::size_t Lines, const TMemo::TLineWriter& Writer)
-        : Inserter(Lines), Write(Writer) {
-        for (TPiece& Buffer : Buffers)
-            Free.push_back(&Buffer);
-        Thread = std::thread([this] { Run(); });
-    }
-    TPieceThread(const TPieceThread&) = delete;
-    TPieceThread& operator=(const TPieceThread&) = delete;
-    // Stops the thread, also halfway through the text (when the box failed to take a piece).
-    ~TPieceThread() {
-        {
-            const std::lock_guard Lock(Mutex);
-            Stopped = true;
-        }
-        BufferFree.notify_one();
-        Thread.join();
-    }
-
-    // The next piece, in order, once it is converted; nullptr once all have been taken. What
-    // the thread threw (running out of memory) is thrown here instead.
-    TPiece* Next() {
-        std::unique_lock Lock(Mutex);
-        if (Ready.empty() && !Finished) {
-            BoxWaiting = true;
-            PieceReady.wait(Lock, [this] { return !Ready.empty() || Finished; });
-            BoxWaiting = false;
-        }
-        if (!Ready.empty()) {
-            TPiece* const Piece = Ready.front();
-            Ready.pop_front();
-            return Piece;
-        }
-        if (Failure) std::rethrow_exception(Failure);
-        return nullptr;
-    }
-
-    // Gives a piece from Next back, to be filled again.
-    void GiveBack(TPiece* Piece) {
-        bool Wake;
-        {
-            const std::lock_guard Lock(Mutex);
-            Free.push_back(Piece);
-            Wake = ThreadWaiting && Free.size() == Refill;
-        }
-        if (Wake) BufferFree.notify_one();
-    }
-
-private:
-    static constexpr std::size_t BufferCount = 8;
-    static constexpr std::size_t Refill = BufferCount / 2;
-
-    struct TStop {}; // thrown on the thread to end it early
-
-    void Run() noexcept {
-        std::exception_ptr Failed;
-        try {
-            std::string Bytes(TMemo::LineWriterRoom, '\0');
-            std::size_t Written;
-            while ((Written = Write(Bytes.data(), Bytes.size())) != 0)
-                Inserter.ConvertPieces(
-                    std::string_view(Bytes.data(), Written), [this] { return TakeFree(); },
-                    [this](TPiece& Piece) { HandOn(Piece); });
-        } catch (const TStop&) {
-        } catch (...) {
-            Failed = std::current_exception();
-        }
-        bool Wake;
-        {
-            const std::lock_guard Lock(Mutex);
-            Failure = Failed;
-            Finished = true;
-            Wake = BoxWaiting;
-        }
-        if (Wake) PieceReady.notify_one();
-    }
-
-    TPiece* TakeFree() {
-        std::unique_lock Lock(Mutex);
-        if (Free.empty() && !Stopped) {
-            ThreadWaiting = true;
-            BufferFree.wait(Lock, [this] { return Free.size() >= Refill || Stopped; });
-            ThreadWaiting = false;
-        }
-        if (Stopped) throw TStop{};
-        TPiece* const Buffer = Free.back();
-        Free.pop_back();
-        return Buffer;
-    }
-
-    void HandOn(TPiece& Piece) {
-        bool Wake;
-        {
-            const std::lock_guard Lock(Mutex);
-            if (Stopped) throw TStop{};
-            Ready.push_back(&Piece);
-            Wake = BoxWaiting;
-        }
-        if (Wake) PieceReady.notify_one();
-    }
-
-    TEditTextInserter Inserter;
-    const TMemo::TLineWriter& Write;
-    TPiece Buffers[BufferCount];
-    std::mutex Mutex;
-    std::condition_variable PieceReady; // the box waits on it
-    std::condition_variable BufferFree; // the thread waits on it
-    std::vector<TPiece*> Free;
-    std::deque<TPiece*> Ready;
-    bool BoxWaiting = false;
-    bool ThreadWaiting = false;
-    bool Stopped = false;
-    bool Finished = false;
-    std::exception_ptr Failure;
-    std::thread Thread; // last: it starts once all above are made
-};
 
 // Writes the character at In as UTF-8 with "\n" for a line break to Out, and moves both on:
 // In by one or two UTF-16 units (a surrogate pair), Out by one to four bytes. A lone surrogate
@@ -828,23 +696,10 @@ void TMemo::AppendLines(std::string_view Lines) {
 
 void TMemo::AppendLines(std::size_t Lines, const TLineWriter& Write) {
     TMemoEdit& Edit = *MemoImpl(*this).Edit;
-    if (Lines > static_cast<std::size_t>(ShortTextLines)) {
-        std::optional<TPieceThread> Pieces;
-        try {
-            Pieces.emplace(Lines, Write);
-        } catch (const std::system_error&) {
-            // No thread to be had: the pieces are written here, below.
-        }
-        if (Pieces) {
-            AppendEditLines(Edit, [&](QTextCursor& At) {
-                while (TPiece* const Piece = Pieces->Next()) {
-                    InsertPiece(At, *Piece);
-                    Pieces->GiveBack(Piece);
-                }
-            });
-            return;
-        }
-    }
+    // Converting the pieces on a second thread, a few ahead of the box taking them in, gained
+    // nothing on the whole click: Optimizar on 1M mixed lines, 0.41, 0.35, 0.54 and 0.40 s
+    // without it against 0.66, 0.38, 0.55 and 0.43 s with it (bench/window_bench, beside other
+    // work), so the box takes them in on its own thread.
     // A piece of the text at a time, converted while it is still in the cache: a click on
     // Optimizar with 1M mixed lines (945488 result lines, 28.8 MB of text) takes 0.125 s
     // against 0.152 s with the result first written whole (bench/window_bench).

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The join of the second half's mapped IPv6 entries onto the list read by the first.
-#include "cli_input.h"
+// The join of a part's entries, gathered in a room of their own, onto the list read before it.
+#include "memory.h"
+#include "range_types.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace zantel::cli {
+namespace zantel::runtime {
 namespace {
 
 TRange6 Entry(std::uint64_t N) {
@@ -26,7 +27,7 @@ TRangeList6 FirstHalf(std::size_t Count, std::size_t Room) {
     return List;
 }
 
-TEST(AppendMappedEntries, KeepsBothHalvesWhereverTheListEnds) {
+TEST(AppendRoom, KeepsBothPartsWhereverTheListEnds) {
     // Lists ending anywhere within a page (a page holds 128 entries) and empty ones; second
     // halves of one entry, of one page and of several, of none, and of many page tables' worth
     // (2 MiB, 65,536 entries, each); with room reserved (the pages move into the list) and
@@ -41,19 +42,16 @@ TEST(AppendMappedEntries, KeepsBothHalvesWhereverTheListEnds) {
                 const TRangeList6 Before = List;
                 const std::size_t Place =
                     reinterpret_cast<std::uintptr_t>(List.data()) % sizeof(TRange6);
-                std::optional<TMappedEntries6> Mapped = MappedEntriesRoom(Count2 * 40 + 10, Place);
-                ASSERT_TRUE(Mapped);
+                TEntryRoom<TRange6> Part;
+                Part.Reserve(Count2 + 10, Place);
                 TRangeList6 Second;
                 for (std::size_t I = 0; I < Count2; ++I)
                     Second.push_back(Entry(I * 3));
-                std::copy(
-                    Second.begin(), Second.end(),
-                    reinterpret_cast<TRange6*>(static_cast<char*>(Mapped->Base) + Mapped->Start));
-                Mapped->Count = Count2;
-                const auto Was = reinterpret_cast<std::uintptr_t>(Mapped->Base) + Mapped->Start;
+                Part.Append(Second.data(), Second.size());
+                const auto Was = reinterpret_cast<std::uintptr_t>(Part.data());
 
-                AppendMappedEntries(List, *Mapped);
-                EXPECT_EQ(Mapped->Base, nullptr);
+                AppendRoom(List, Part);
+                EXPECT_EQ(Part.size(), 0u);
                 ASSERT_GE(List.size(), Count1 + Count2);
                 EXPECT_TRUE(std::equal(Before.begin(), Before.end(), List.begin()));
                 EXPECT_TRUE(
@@ -62,9 +60,9 @@ TEST(AppendMappedEntries, KeepsBothHalvesWhereverTheListEnds) {
                 // second half), so the set is the same.
                 for (std::size_t I = Count1; I + Count2 < List.size(); ++I)
                     ASSERT_EQ(List[I], Count1 > 0 ? Before.back() : Second.front()) << "at " << I;
-                // A large second half keeps its place within a page table's span, so that its
-                // pages moved whole, with copies of no more than an eighth of its entries.
-                if (Room >= Count2 * 2 && Count2 >= 600000) {
+                // A large part keeps its place within a page table's span, so that its pages
+                // moved whole, with copies of no more than an eighth of its entries.
+                if (!PlainMemory() && Room >= Count2 * 2 && Count2 >= 600000) {
                     const auto Now =
                         reinterpret_cast<std::uintptr_t>(List.data() + List.size() - Count2);
                     EXPECT_EQ((Now - Was) % Span, 0u);
@@ -83,4 +81,4 @@ TEST(AppendMappedEntries, KeepsBothHalvesWhereverTheListEnds) {
 }
 
 } // namespace
-} // namespace zantel::cli
+} // namespace zantel::runtime
