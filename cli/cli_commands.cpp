@@ -2,6 +2,7 @@
 #include "cli_commands.h"
 
 #include "cli_explain.h"
+#include "cli_filter.h"
 #include "cli_formats.h"
 #include "range_list_count.h"
 #include "range_list_difference.h"
@@ -226,6 +227,8 @@ TCommandResult RunCommand(const TCliOptions& Options, const TInputReader& ReadIn
         return RunDiff(Options, Files, ReadInput, Out);
     case TCommand::Count:
         return RunCount(Options, Files, ReadInput, Out);
+    case TCommand::Filter:
+        return RunFilter(Options, ReadInput, Out);
     case TCommand::Explain: // its lines judged one by one: read by its own rules
         return {RunExplain({Options.Files,
                             Options.Format == TOutputFormat::Csv    ? TReportFormat::Csv

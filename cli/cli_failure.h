@@ -16,6 +16,8 @@ enum class TExitStatus : int {
     EmptyResult = 3, // --erro-se-vazio and a result without an address: nothing written
     // diferenca, like diff(1): 0 the same set, 1 different, 2 trouble (bad lines included).
     Different = 1,
+    // filtrar, like grep(1): 0 a line selected, 1 none, 2 trouble.
+    NothingSelected = 1,
 };
 
 // A failure that ends the run: main writes Message as one line on standard error and exits

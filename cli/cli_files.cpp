@@ -161,6 +161,10 @@ int NamedDescriptor(const std::string& Name) noexcept {
 
 } // namespace
 
+int OpenTemporaryFile() {
+    return TemporaryFile();
+}
+
 void HoldClosedStandardFiles() noexcept {
     for (int Fd = 0; Fd < 3; ++Fd) {
         if (::fcntl(Fd, F_GETFD) >= 0 || errno != EBADF) continue;

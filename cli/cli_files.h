@@ -20,6 +20,10 @@ int StandardDescriptor(int Fd) noexcept;
 // and SIGXFSZ before the signal ends the tool as it would have. Called once, at start.
 void InstallSignalCleanup() noexcept;
 
+// An unnamed temporary file in TMPDIR (or /tmp), open for reading and writing, gone with its
+// last descriptor; throws ECliFailure when none can be made.
+int OpenTemporaryFile();
+
 // One input opened for reading: a file, or "-" for standard input; closed on every way out
 // (standard input stays open).
 class TInputFile {

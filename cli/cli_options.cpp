@@ -2,6 +2,7 @@
 #include "cli_options.h"
 
 #include "cli_failure.h"
+#include "cli_filter.h"
 
 #include <algorithm>
 #include <iterator>
@@ -24,6 +25,7 @@ constexpr TCommandWord CommandWords[] = {
     {"diferenca", TCommand::Diff},        {"diff", TCommand::Diff},
     {"contar", TCommand::Count},          {"count", TCommand::Count},
     {"explicar", TCommand::Explain},      {"explain", TCommand::Explain},
+    {"filtrar", TCommand::Filter},        {"filter", TCommand::Filter},
 };
 
 struct TFormatWord {
@@ -74,6 +76,7 @@ constexpr std::string_view NftKeywords[] = {
 // The checks that need the whole line: the number of inputs each command takes, and the
 // formats and options that mean something for it.
 void CheckCommand(const TCliOptions& Options) {
+    CheckFilterCommand(Options);
     const std::size_t Inputs = Options.Files.size();
     switch (Options.Command) {
     case TCommand::Subtract:
@@ -242,7 +245,7 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& Arguments) {
                     ThrowUsageError("nome de conjunto inválido: uma letra e depois letras, "
                                     "algarismos, _ ou -, até 31 caracteres");
                 Options.SetName = Value;
-            } else
+            } else if (!ParseFilterOption(Arguments, Index, Options.Filter))
                 ThrowUsageError("opção desconhecida '" + EscapeName(Argument) + "'");
         } else if (!HaveCommand) {
             const auto Found =
@@ -259,8 +262,8 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& Arguments) {
     }
     if (!HaveCommand)
         ThrowUsageError(
-            "falta o comando (optimizar, inverter, subtrair, intersectar, diferenca, contar ou "
-            "explicar)");
+            "falta o comando (optimizar, inverter, subtrair, intersectar, diferenca, contar, "
+            "explicar ou filtrar)");
     CheckCommand(Options);
     return Options;
 }
@@ -273,6 +276,7 @@ const char* HelpText() noexcept {
            "            zantel-cli contar [FICHEIRO ...] [OPÇÕES]\n"
            "            zantel-cli explicar [--formato texto|csv|json] [FICHEIRO ...]\n"
            "            zantel-cli explicar --limpar [--remover] [FICHEIRO] [-o SAÍDA]\n"
+           "            zantel-cli filtrar [OPÇÕES] LISTA|-e ITEM [FICHEIRO ...]\n"
            "\n"
            "Lê listas IPv4 e IPv6, um item por linha (\"127.0.0.1\", \"192.168.0.0/16\",\n"
            "\"10.0.0.0 - 10.255.255.255\", \"2001:db8::/32\", \"::1 - ::ff\"; \"#\" inicia um\n"
@@ -293,7 +297,11 @@ const char* HelpText() noexcept {
            "               prefixo_invulgar; e um resumo. Fica-se\n"
            "               com o menor conjunto de linhas que dá o mesmo resultado, a mais\n"
            "               antiga em caso de empate.\n"
-           "(optimize, invert, except, intersect, diff, count e explain são sinónimos.)\n"
+           "  filtrar      as linhas de cada FICHEIRO de texto livre (registos, CSV) que\n"
+           "               têm um endereço da LISTA, tal como estão e pela ordem; ver\n"
+           "               \"Opções de filtrar\" abaixo\n"
+           "(optimize, invert, except, intersect, diff, count, explain e filter são\n"
+           "sinónimos.)\n"
            "Sem FICHEIRO, ou com \"-\", lê a entrada padrão. optimizar e inverter juntam os\n"
            "ficheiros numa só lista; os outros comandos optimizam cada ficheiro à parte, e\n"
            "o total de contar é o de todos juntos.\n"
@@ -359,10 +367,45 @@ const char* HelpText() noexcept {
            "  --help        mostra esta ajuda\n"
            "  --version     mostra a versão\n"
            "\n"
+           "Opções de filtrar. A LISTA é lida como nos outros comandos (as linhas com erro\n"
+           "são indicadas e o resto usado) e optimizada uma vez. Os endereços são\n"
+           "procurados em qualquer ponto da linha pelas regras de campo do grepcidr: um\n"
+           "campo IPv4 acaba em qualquer carácter que não seja letra, algarismo ou ponto,\n"
+           "um campo IPv6 também nos dois pontos, e só um campo que se lê todo como\n"
+           "endereço conta (\"4.3.2.1.in-addr\" não é endereço; ::ffff:a.b.c.d é IPv6).\n"
+           "As linhas saem intactas (CR LF, NUL, UTF-8 inválido, qualquer comprimento);\n"
+           "a última, sem quebra de linha, ganha uma. Com -4 ou -6 só se procura essa\n"
+           "família.\n"
+           "  -v, --inverter  as linhas com endereços, nenhum na LISTA (sinónimo: --invert)\n"
+           "  -i, --sem-endereco\n"
+           "                como -v, e também as linhas sem nenhum endereço (sinónimo:\n"
+           "                --without-address)\n"
+           "  -x, --so-inicio\n"
+           "                só o endereço que começa a linha, ou o campo (sinónimo:\n"
+           "                --line-start)\n"
+           "  -c, --contagem\n"
+           "                escreve só o número de linhas escolhidas (com -O, de\n"
+           "                endereços; sinónimo: --count)\n"
+           "  -O, --so-enderecos\n"
+           "                escreve cada endereço escolhido sozinho numa linha, tal como\n"
+           "                está no texto (com -v, os que estão fora da LISTA; sinónimo:\n"
+           "                --only-addresses)\n"
+           "  -e, --item ITEM\n"
+           "                a LISTA na linha de comando: repetível, vários itens separados\n"
+           "                por vírgulas ou espaços (um intervalo escreve-se a-b); todos os\n"
+           "                argumentos são então FICHEIROS\n"
+           "  --campo N     só o N-ésimo campo de cada linha (sinónimo: --field)\n"
+           "  -d, --delimitador SEP\n"
+           "                o carácter que separa os campos, por omissão o tab\n"
+           "                (sinónimo: --delimiter)\n"
+           "\n"
            "Cada linha que não se lê é indicada na saída de erro: \"FICHEIRO: Erro na linha N\".\n"
            "Estado de saída: 0 tudo lido, 1 linhas com erro, 2 erro de utilização, de\n"
            "leitura ou de escrita, 3 resultado vazio com --erro-se-vazio. Para diferenca,\n"
            "como no diff: 0 conjuntos iguais, 1 diferentes, 2 erro (também linhas com erro).\n"
+           "Para filtrar, como no grep: 0 alguma linha escolhida, 1 nenhuma, 2 erro (um\n"
+           "FICHEIRO que não se lê, sem parar nos outros; com --strict, linhas da LISTA\n"
+           "com erro).\n"
            "Na saída padrão, uma escrita que falha a meio deixa o que já foi escrito, com\n"
            "estado 2; use -o para nunca deixar meio resultado. Se a saída de erro não\n"
            "aceitar as mensagens, o resultado é escrito inteiro na mesma e o estado é 2.\n"

@@ -2,6 +2,8 @@
 // The command line: one command, the options and the input files.
 #pragma once
 
+#include "cli_filter_options.h"
+
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@ enum class TCommand {
     Diff,      // "diferenca" (alias "diff"): OLD NEW
     Count,     // "contar" (alias "count"): [FILE...]
     Explain,   // "explicar" (alias "explain"): which lines are needed, [FILE...]
+    Filter,    // "filtrar" (alias "filter"): the lines of texts that touch a list, LIST [FILE...]
     Help,      // --help or -h anywhere
     Version,   // --version anywhere
 };
@@ -50,6 +53,7 @@ struct TCliOptions {
     bool Clean = false;             // --limpar: explicar writes the list again, cleaned
     bool Remove = false;            // --remover: --limpar drops the lines instead of commenting
     unsigned Threads = 0;           // --threads N: the run's threads; 0 for ZANTEL_THREADS or all
+    TFilterOptions Filter;          // filtrar's own options
 };
 
 // Reads the arguments after the program name. Options may come before or after the command;

@@ -82,7 +82,8 @@ public:
 private:
     void Start() {
         Started = true;
-        const unsigned Wanted = ThreadCount() - 1;
+        // As many as the run may ever work with: the CPUs it may use, or the count it chose.
+        const unsigned Wanted = (Chosen ? static_cast<unsigned>(Chosen) : UsableCpus()) - 1;
         for (unsigned I = 0; I < Wanted; ++I) {
             try {
                 std::thread([this] { Work(); }).detach();
@@ -183,10 +184,30 @@ void SetThreadCount(unsigned Count) noexcept {
     Chosen = Count;
 }
 
+unsigned FreeCpus() noexcept {
+    static const unsigned Usable = UsableCpus();
+    unsigned Others = 0;
+#ifdef __linux__
+    try {
+        // "0.50 1.73 3.23 2/150 12345": the fourth field counts the runnable tasks, this one too.
+        const std::string Load = SmallFile("/proc/loadavg");
+        std::size_t At = 0;
+        for (int Field = 0; Field < 3 && At != std::string::npos; ++Field)
+            At = Load.find(' ', At + (Field > 0));
+        if (At != std::string::npos)
+            if (const long long Runnable = Number(std::string_view(Load).substr(At + 1));
+                Runnable > 1)
+                Others = static_cast<unsigned>(std::min<long long>(Runnable - 1, Usable));
+    } catch (const std::bad_alloc&) {
+        // No memory for the file's text: no other work is counted.
+    }
+#endif
+    return Others >= Usable ? 1 : Usable - Others;
+}
+
 unsigned ThreadCount() noexcept {
     if (const unsigned Count = Chosen) return Count;
-    static const unsigned Default = UsableCpus();
-    return Default;
+    return FreeCpus();
 }
 
 void RunBoth(const std::function<void()>& First, const std::function<void()>& Second) {

@@ -13,8 +13,15 @@ namespace zantel::runtime {
 // CPU quota allows (cgroup v2 cpu.max, or v1 cfs_quota_us), at least 1.
 unsigned UsableCpus() noexcept;
 
-// Sets the number of threads the run works with (0: the default, UsableCpus()). Called at start,
-// before the first task; later calls do not change the threads already made.
+// The CPUs of UsableCpus() that other work leaves free at this moment: fewer by the tasks
+// runnable on the machine other than the caller (Linux: /proc/loadavg), at least 1. Beside a
+// competing load a second thread only waits for its share: zantel-cli optimizar on 1M mixed
+// lines, two threads against one, 46.2 against 42.0 ms (IPv6 121 against 118), where on an
+// idle machine two took 50.5 against 53.4 (IPv6 79 against 122).
+unsigned FreeCpus() noexcept;
+
+// Sets the number of threads the run works with (0: the default, FreeCpus() each time it is
+// asked). Called at start, before the first task; later calls do not change the threads made.
 void SetThreadCount(unsigned Count) noexcept;
 
 // The number of threads the run works with, the calling one included: at least 1.

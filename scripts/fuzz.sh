@@ -10,11 +10,11 @@ CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo 
   -DZANTEL_BUILD_FUZZ=ON -DZANTEL_BUILD_TESTS=OFF -DZANTEL_BUILD_CLI=OFF -DZANTEL_TOOLKIT=none \
   -DZANTEL_SANITIZE=address,undefined -DZANTEL_WERROR=ON >/dev/null
 cmake --build build/fuzz -j "$(nproc)" --target fuzz_integer_text fuzz_str_to_addr fuzz_str_to_addr6 \
-  fuzz_range_list fuzz_range_algebra fuzz_plain_lines fuzz_long_line fuzz_line_reader
+  fuzz_range_list fuzz_range_algebra fuzz_plain_lines fuzz_address_scan fuzz_long_line fuzz_line_reader
 
 mkdir -p fuzz/findings
-for Name in integer_text str_to_addr str_to_addr6 range_list range_algebra plain_lines long_line \
-  line_reader; do
+for Name in integer_text str_to_addr str_to_addr6 range_list range_algebra plain_lines address_scan \
+  long_line line_reader; do
   Scratch=$(mktemp -d)
   echo "-- fuzz_$Name for ${Seconds}s"
   build/fuzz/fuzz/fuzz_$Name -max_total_time="$Seconds" -max_len=4096 -print_final_stats=1 \

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a build needs, only those missing. Groups:
-#   base     compilers, CMake, tests (Python's ipaddress as an independent reading), sanitizers
-#            and fuzzing
+#   base     compilers, CMake, tests (Python's ipaddress as an independent reading, grepcidr as
+#            the reference of filtrar), sanitizers and fuzzing
 #   gui      the Qt window, its tests and the screenshots (a window manager for the title bar)
 #   windows  the MinGW-w64 cross builds and Wine to run their tests
 #   windows32 32-bit Wine (wine32:i386, the i386 architecture added to dpkg), to run the 32-bit
@@ -16,7 +16,7 @@
 set -euo pipefail
 
 declare -A Groups=(
-  [base]="cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev python3"
+  [base]="cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev python3 grepcidr"
   [gui]="qt6-base-dev qt6-base-private-dev xvfb xauth openbox"
   [windows]="mingw-w64 googletest wine64 xvfb xauth"
   [windows32]="wine32:i386"

@@ -112,6 +112,8 @@ TEST_F(TaskPool, ParallelForCallsEveryIndexOnce) {
 TEST(UsableCpus, IsAtLeastOneAndAtMostTheMachines) {
     EXPECT_GE(UsableCpus(), 1u);
     EXPECT_LE(UsableCpus(), std::max(1u, std::thread::hardware_concurrency()));
+    EXPECT_GE(FreeCpus(), 1u);
+    EXPECT_LE(FreeCpus(), UsableCpus());
 }
 
 } // namespace
