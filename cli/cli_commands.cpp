@@ -13,6 +13,7 @@
 #include "special_purpose_ranges.h"
 #include "task_pool.h"
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -58,6 +59,19 @@ TSetNames SetNamesFor(const TCliOptions& Options) {
     return Sets;
 }
 
+// Refuses to write, one a line, more addresses than --limite allows (DefaultAddressLimit
+// without it): a result of "::/0" would be 2^128 lines.
+void CheckAddressLimit(const TCliOptions& Options, const TRangeList& List4,
+                       const TRangeList6& List6) {
+    const std::uint64_t Limit = Options.AddressLimit ? Options.AddressLimit : DefaultAddressLimit;
+    TAddressCount Count = CountAddresses(List4);
+    Count += CountAddresses(List6);
+    if (Count > TAddressCount(Limit))
+        ThrowUsageError("o resultado tem " + Count.ToString() + " endereços, mais do que os " +
+                        std::to_string(Limit) +
+                        " que --enderecos escreve: dê um --limite maior para os escrever");
+}
+
 // Writes the result of a command that gives one list per family.
 TCommandResult Finish(const TCliOptions& Options, TRangeList& Result4, TRangeList6& Result6,
                       const TSetNames& Sets, std::uint64_t BadLines, TOutputBuffer& Out) {
@@ -65,6 +79,7 @@ TCommandResult Finish(const TCliOptions& Options, TRangeList& Result4, TRangeLis
     LeaveOutReserved(Options, Result6);
     if (Options.ErrorIfEmpty && Result4.empty() && Result6.empty())
         return {TExitStatus::EmptyResult, false};
+    if (Options.Format == TOutputFormat::Addresses) CheckAddressLimit(Options, Result4, Result6);
     WriteRangeLists(Result4, Result6, Options.Format, Sets, Out);
     return {BadLines > 0 ? TExitStatus::BadLines : TExitStatus::Success, true};
 }

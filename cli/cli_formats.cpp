@@ -163,6 +163,19 @@ void WriteRecords(std::span<const TBasicRange<TAddr>> List, TOutputFormat Format
     }
 }
 
+// Writes every address of List, one a line, in order.
+template <class TAddr>
+void WriteAddressLines(const std::vector<TBasicRange<TAddr>>& List, TOutputBuffer& Out) {
+    for (const TBasicRange<TAddr>& Range : List) {
+        for (TAddr Address = Range.First;; Address = NextAddress(Address)) {
+            char* const P = WriteAddr(Address, Out.Reserve(MaxAddrTextLengthOf<TAddr> + 1));
+            *P = '\n';
+            Out.Commit(P + 1);
+            if (Address == Range.Last) break; // never past the end of the space
+        }
+    }
+}
+
 // Writes List, whose first entry is the Before-th record of the whole result, in a format of one
 // or more lines per range (Ranges, Cidr, Csv, Json).
 template <class TAddr>
@@ -349,6 +362,11 @@ void WriteRangeLists(const TRangeList& List4, const TRangeList6& List6, TOutputF
         break;
     default: // Text (explicar's report only: the options refuse it elsewhere), Ranges, Cidr
         break;
+    }
+    if (Format == TOutputFormat::Addresses) {
+        WriteAddressLines(List4, Out);
+        WriteAddressLines(List6, Out);
+        return;
     }
     WriteList(List4, Format, 0, Out);
     WriteList(List6, Format, List4.size(), Out);

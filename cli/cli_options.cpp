@@ -5,6 +5,7 @@
 #include "cli_filter.h"
 
 #include <algorithm>
+#include <charconv>
 #include <iterator>
 #include <string_view>
 
@@ -37,14 +38,24 @@ constexpr TFormatWord FormatWords[] = {
     {"intervalos", TOutputFormat::Ranges}, {"cidr", TOutputFormat::Cidr},
     {"ipset", TOutputFormat::Ipset},       {"nft", TOutputFormat::Nft},
     {"csv", TOutputFormat::Csv},           {"json", TOutputFormat::Json},
-    {"texto", TOutputFormat::Text},
+    {"texto", TOutputFormat::Text},        {"enderecos", TOutputFormat::Addresses},
 };
 
 TOutputFormat ParseFormat(const std::string& Word) {
     for (const TFormatWord& Entry : FormatWords)
         if (Word == Entry.Word) return Entry.Format;
     ThrowUsageError("formato desconhecido '" + EscapeName(Word) +
-                    "' (intervalos, cidr, ipset, nft, csv, json ou texto)");
+                    "' (intervalos, cidr, enderecos, ipset, nft, csv, json ou texto)");
+}
+
+// The --limite value: a decimal number of addresses from 1 to 2^64 - 1.
+std::uint64_t ParseAddressLimit(const std::string& Text) {
+    std::uint64_t Limit = 0;
+    const auto [End, Error] = std::from_chars(Text.data(), Text.data() + Text.size(), Limit);
+    if (Text.empty() || Error != std::errc() || End != Text.data() + Text.size() || Limit == 0)
+        ThrowUsageError("--limite '" + EscapeName(Text) +
+                        "' inválido: um número de endereços, de 1 a 18446744073709551615");
+    return Limit;
 }
 
 // nft 1.0.6's keywords that it refuses where a set's name goes, in byte order (found by loading
@@ -87,8 +98,9 @@ void CheckCommand(const TCliOptions& Options) {
         break;
     case TCommand::Diff:
         if (Inputs != 2) ThrowUsageError("diferenca precisa de dois ficheiros, ANTIGO e NOVO");
-        if (Options.Format == TOutputFormat::Ipset || Options.Format == TOutputFormat::Nft)
-            ThrowUsageError("diferenca não escreve os formatos ipset e nft");
+        if (Options.Format == TOutputFormat::Ipset || Options.Format == TOutputFormat::Nft ||
+            Options.Format == TOutputFormat::Addresses)
+            ThrowUsageError("diferenca não escreve os formatos ipset, nft e enderecos");
         if (Options.ErrorIfEmpty)
             ThrowUsageError("--erro-se-vazio não se aplica a diferenca, cujo estado de saída "
                             "já diz se os conjuntos são iguais");
@@ -114,6 +126,8 @@ void CheckCommand(const TCliOptions& Options) {
     default:
         break;
     }
+    if (Options.AddressLimit != 0 && Options.Format != TOutputFormat::Addresses)
+        ThrowUsageError("--limite só se aplica com --enderecos");
     if (Options.Command != TCommand::Explain) {
         if (Options.Format == TOutputFormat::Text)
             ThrowUsageError("o formato texto é o do relatório de explicar");
@@ -220,6 +234,8 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& Arguments) {
                 HaveOutput = true;
             } else if (Argument == "--cidr")
                 SetFormat(TOutputFormat::Cidr);
+            else if (Argument == "--enderecos" || Argument == "--single-ips")
+                SetFormat(TOutputFormat::Addresses);
             else if (Argument == "--strict")
                 Options.Strict = true;
             else if (Argument == "--limpar" || Argument == "--clean")
@@ -239,6 +255,8 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& Arguments) {
                 SetFormat(ParseFormat(Value));
             else if (ValueOf("--threads", "--threads", Value))
                 Options.Threads = ParseThreadCount(Value, "--threads");
+            else if (ValueOf("--limite", "--limit", Value))
+                Options.AddressLimit = ParseAddressLimit(Value);
             else if (ValueOf("--nome", "--name", Value)) {
                 // The name is not repeated in the message: it may hold anything.
                 if (!IsValidSetName(Value))
@@ -329,10 +347,18 @@ const char* HelpText() noexcept {
            "                  csv         o cabeçalho first,last,prefix e um registo por\n"
            "                              intervalo (prefix só se o intervalo for um bloco)\n"
            "                  json        uma lista de objetos {first, last, prefix}\n"
+           "                  enderecos   um endereço por linha, de cada intervalo, por\n"
+           "                              ordem; recusado acima de --limite endereços\n"
            "                contar escreve uma tabela, csv ou json; diferenca acrescenta\n"
-           "                o campo side (old ou new) e não escreve ipset nem nft.\n"
+           "                o campo side (old ou new) e não escreve ipset, nft nem\n"
+           "                enderecos.\n"
            "                explicar escreve texto (por omissão), csv ou json.\n"
            "  --cidr        o mesmo que --formato cidr\n"
+           "  --enderecos   o mesmo que --formato enderecos (sinónimo: --single-ips)\n"
+           "  --limite N    o máximo de endereços que --enderecos escreve (por omissão\n"
+           "                16777216, um /8 IPv4): um resultado maior é recusado, com o\n"
+           "                estado 2 e sem nada escrito, para que \"::/0\" não encha um\n"
+           "                disco por engano (sinónimo: --limit)\n"
            "  --limpar      com explicar, escreve de novo a lista, com cada linha redundante\n"
            "                ou com erro comentada e a razão (\"# redundante (coberta por\n"
            "                linha 12): ...\"), e o resto tal como estava (sinónimo: --clean)\n"

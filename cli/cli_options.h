@@ -4,6 +4,7 @@
 
 #include "cli_filter_options.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,13 +25,14 @@ enum class TCommand {
 
 // How a result is written (--formato, alias --format).
 enum class TOutputFormat {
-    Ranges, // "intervalos": "a.b.c.d - e.f.g.h" lines (the default)
-    Cidr,   // "cidr" (or --cidr): the fewest prefix blocks
-    Ipset,  // "ipset": a file for `ipset restore`
-    Nft,    // "nft": a file for `nft -f`
-    Csv,    // "csv": a header line, then one record per range
-    Json,   // "json": an array of objects, one per range
-    Text,   // "texto": explicar's report, one line per record (its default)
+    Ranges,    // "intervalos": "a.b.c.d - e.f.g.h" lines (the default)
+    Cidr,      // "cidr" (or --cidr): the fewest prefix blocks
+    Ipset,     // "ipset": a file for `ipset restore`
+    Nft,       // "nft": a file for `nft -f`
+    Csv,       // "csv": a header line, then one record per range
+    Json,      // "json": an array of objects, one per range
+    Addresses, // "enderecos" (or --enderecos, --single-ips): one address per line
+    Text,      // "texto": explicar's report, one line per record (its default)
 };
 
 // The address families a command reads (-4, -6; both by default).
@@ -53,7 +55,9 @@ struct TCliOptions {
     bool Clean = false;             // --limpar: explicar writes the list again, cleaned
     bool Remove = false;            // --remover: --limpar drops the lines instead of commenting
     unsigned Threads = 0;           // --threads N: the run's threads; 0 for ZANTEL_THREADS or all
-    TFilterOptions Filter;          // filtrar's own options
+    std::uint64_t AddressLimit =
+        0;                 // --limite N: the most addresses --enderecos writes; 0: the default
+    TFilterOptions Filter; // filtrar's own options
 };
 
 // Reads the arguments after the program name. Options may come before or after the command;
@@ -78,6 +82,10 @@ bool IsNftKeyword(const std::string& Name) noexcept;
 // ECliFailure (usage) naming Source (the option or the environment variable) otherwise.
 inline constexpr unsigned MaxThreads = 1024;
 unsigned ParseThreadCount(const std::string& Text, const std::string& Source);
+
+// The most addresses --enderecos writes without a --limite: a /8 of IPv4, 16,777,216 lines of up
+// to 16 bytes, so that a list holding "::/0" or "0.0.0.0/0" cannot fill a disk by accident.
+inline constexpr std::uint64_t DefaultAddressLimit = std::uint64_t{1} << 24;
 
 // The suffix of the IPv6 set's name when a result may hold both families: NAME for IPv4 and
 // NAME-v6 for IPv6, so that a reader of the firewall tells them apart. With -6 the one set is

@@ -210,6 +210,40 @@ TEST_F(SetCommands, OutputFormats) {
     });
 }
 
+TEST_F(SetCommands, OneAddressPerLineUpToALimit) {
+    const std::string Refused = "zantel-cli: o resultado tem ";
+    Expect({
+        {"both families, to the ends of both spaces", "optimizar --enderecos",
+         "10.0.0.1-10.0.0.3\n255.255.255.254/31\nffff:ffff:ffff:ffff:ffff:ffff:ffff:fffe/127\n"
+         "::1\n0.0.0.0\n",
+         "0.0.0.0\n10.0.0.1\n10.0.0.2\n10.0.0.3\n255.255.255.254\n255.255.255.255\n::1\n"
+         "ffff:ffff:ffff:ffff:ffff:ffff:ffff:fffe\nffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff\n",
+         "", 0},
+        {"by name, what inversion leaves", "inverter --formato enderecos",
+         "0.0.0.1-255.255.255.254\n", "0.0.0.0\n255.255.255.255\n", "", 0},
+        {"the limit reached exactly", "optimizar --single-ips --limite 4", "10.0.0.0/30\n",
+         "10.0.0.0\n10.0.0.1\n10.0.0.2\n10.0.0.3\n", "", 0},
+        {"one over the limit", "optimizar --enderecos --limit=3", "10.0.0.0/30\n", "",
+         Refused + "4 endereços, mais do que os 3 que --enderecos escreve: dê um --limite "
+                   "maior para os escrever; veja zantel-cli --help\n",
+         2},
+        {"the whole IPv6 space, counted exactly", "inverter --enderecos -6", "::/1\n", "",
+         Refused + "170141183460469231731687303715884105728 endereços, mais do que os 16777216 "
+                   "que --enderecos escreve: dê um --limite maior para os escrever; veja "
+                   "zantel-cli --help\n",
+         2},
+    });
+    // A refused result leaves the output file as it was.
+    File("out.txt", "antigo\n");
+    EXPECT_EQ(Run("optimizar --enderecos -o out.txt all.txt").Status, 2);
+    EXPECT_EQ(ReadTextFile(Dir / "out.txt"), "antigo\n");
+    for (const char* const Arguments :
+         {"diferenca --enderecos lan.txt low.txt", "optimizar --limite 5 lan.txt",
+          "optimizar --enderecos --limite 0 lan.txt", "optimizar --enderecos --limite x lan.txt",
+          "contar --enderecos lan.txt"})
+        EXPECT_EQ(Run(Arguments).Status, 2) << Arguments;
+}
+
 TEST_F(SetCommands, ReservedAndEmptyResults) {
     Expect({
         {"reserved left out", "optimizar --sem-reservados", "10.0.0.0/8\n8.8.8.8\n224.0.0.1\n",
@@ -260,8 +294,10 @@ TEST_F(SetCommands, UsageErrors) {
         {"intersectar lan.txt", "intersectar precisa de pelo menos dois"},
         {"diferenca lan.txt", "diferenca precisa de dois"},
         {"diferenca lan.txt low.txt mid.txt", "diferenca precisa de dois"},
-        {"diferenca --formato ipset lan.txt low.txt", "não escreve os formatos ipset e nft"},
-        {"diferenca --formato nft lan.txt low.txt", "não escreve os formatos ipset e nft"},
+        {"diferenca --formato ipset lan.txt low.txt",
+         "não escreve os formatos ipset, nft e enderecos"},
+        {"diferenca --formato nft lan.txt low.txt",
+         "não escreve os formatos ipset, nft e enderecos"},
         {"diferenca --erro-se-vazio lan.txt low.txt", "--erro-se-vazio não se aplica"},
         {"contar --cidr lan.txt", "contar escreve uma tabela, csv ou json"},
         {"contar --formato ipset", "contar escreve uma tabela, csv ou json"},
