@@ -9,6 +9,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <iterator>
 #include <span>
 #include <string_view>
 
@@ -340,6 +341,113 @@ std::string CsvField(std::string_view Text) {
         Result += C;
     }
     return Result + "\"";
+}
+
+TTemplate ParseTemplate(const std::string& Text) {
+    struct TFieldName {
+        std::string_view Name;
+        TTemplate::TField Field;
+    };
+    static constexpr TFieldName Names[] = {
+        {"primeiro", TTemplate::TField::First}, {"first", TTemplate::TField::First},
+        {"ultimo", TTemplate::TField::Last},    {"last", TTemplate::TField::Last},
+        {"cidr", TTemplate::TField::Cidr},      {"prefixo", TTemplate::TField::Prefix},
+        {"prefix", TTemplate::TField::Prefix},
+    };
+    TTemplate Template;
+    std::string Literal;
+    for (std::size_t I = 0; I < Text.size(); ++I) {
+        const char C = Text[I];
+        if ((C == '{' || C == '}') && I + 1 < Text.size() && Text[I + 1] == C) {
+            Literal += C; // "{{" or "}}"
+            ++I;
+            continue;
+        }
+        if (C == '}') ThrowUsageError("--modelo: '}' sozinho (escreva }} para uma chaveta)");
+        if (C != '{') {
+            Literal += C;
+            continue;
+        }
+        const std::size_t Close = Text.find('}', I);
+        if (Close == std::string::npos)
+            ThrowUsageError("--modelo: '{' sem '}' (escreva {{ para uma chaveta)");
+        const std::string_view Name = std::string_view(Text).substr(I + 1, Close - I - 1);
+        const auto Found =
+            std::find_if(std::begin(Names), std::end(Names),
+                         [&](const TFieldName& Entry) { return Entry.Name == Name; });
+        if (Found == std::end(Names))
+            ThrowUsageError("--modelo: campo desconhecido {" + EscapeName(std::string(Name)) +
+                            "} ({primeiro}, {ultimo}, {cidr} ou {prefixo})");
+        if (!Literal.empty()) Template.Pieces.push_back({TTemplate::TField::Text, Literal});
+        Literal.clear();
+        Template.Pieces.push_back({Found->Field, {}});
+        if (Found->Field == TTemplate::TField::Cidr || Found->Field == TTemplate::TField::Prefix)
+            Template.NeedsBlocks = true;
+        I = Close;
+    }
+    if (!Literal.empty()) Template.Pieces.push_back({TTemplate::TField::Text, Literal});
+    return Template;
+}
+
+namespace {
+
+// Writes one line of Template for Range; Length is the prefix length when Range is one block.
+template <class TAddr>
+void WriteTemplateLine(const TTemplate& Template, const TBasicRange<TAddr>& Range, unsigned Length,
+                       TOutputBuffer& Out) {
+    for (const TTemplate::TPiece& Piece : Template.Pieces) {
+        if (Piece.Field == TTemplate::TField::Text) {
+            Out.Append(Piece.Text);
+            continue;
+        }
+        char* P = Out.Reserve(MaxPrefixLineLengthOf<TAddr>);
+        switch (Piece.Field) {
+        case TTemplate::TField::First:
+            P = WriteAddr(Range.First, P);
+            break;
+        case TTemplate::TField::Last:
+            P = WriteAddr(Range.Last, P);
+            break;
+        case TTemplate::TField::Cidr:
+            P = WriteAddr(Range.First, P);
+            *P++ = '/';
+            P = WritePrefixLength(Length, P);
+            break;
+        default: // Prefix
+            P = WritePrefixLength(Length, P);
+            break;
+        }
+        Out.Commit(P);
+    }
+    Out.Append("\n");
+}
+
+template <class TAddr>
+void WriteTemplateList(const std::vector<TBasicRange<TAddr>>& List, TOutputFormat Format,
+                       const TTemplate& Template, TOutputBuffer& Out) {
+    constexpr unsigned Bits = TAddressSpace<TAddr>::Bits;
+    for (const TBasicRange<TAddr>& Range : List) {
+        if (Format == TOutputFormat::Addresses) {
+            for (TAddr Address = Range.First;; Address = NextAddress(Address)) {
+                WriteTemplateLine(Template, TBasicRange<TAddr>{Address, Address}, Bits, Out);
+                if (Address == Range.Last) break; // never past the end of the space
+            }
+        } else if (Format == TOutputFormat::Cidr || Template.NeedsBlocks) {
+            ForEachPrefixBlock(Range, [&](const TBasicPrefixBlock<TAddr>& Block) {
+                WriteTemplateLine(Template, BlockRange(Block), Block.Length, Out);
+            });
+        } else {
+            WriteTemplateLine(Template, Range, 0, Out);
+        }
+    }
+}
+
+} // namespace
+
+void WriteTemplateLines(const TRangeList& List4, const TRangeList6& List6, TOutputFormat Format,
+                        const TTemplate& Template, TOutputBuffer& Out) {
+    WriteTemplateList(List4, Format, Template, Out);
+    WriteTemplateList(List6, Format, Template, Out);
 }
 
 void WriteRangeLists(const TRangeList& List4, const TRangeList6& List6, TOutputFormat Format,

@@ -37,6 +37,27 @@ struct TSetNames {
 // of it, so that it fits ipset's 31. No name a user gives zantel starts with "_".
 std::string IpsetTemporaryName(const std::string& Name);
 
+// An output line of --modelo: literal text and the fields of a range, a block or an address.
+struct TTemplate {
+    enum class TField { Text, First, Last, Cidr, Prefix };
+    struct TPiece {
+        TField Field;
+        std::string Text; // for TField::Text
+    };
+    std::vector<TPiece> Pieces;
+    bool NeedsBlocks = false; // it names {cidr} or {prefixo}: each line is one prefix block
+};
+
+// Reads a --modelo text: {primeiro} ({first}), {ultimo} ({last}), {cidr} and {prefixo}
+// ({prefix}) are fields, "{{" and "}}" write a brace; throws ECliFailure (usage) for any other
+// "{...}" or a lone brace.
+TTemplate ParseTemplate(const std::string& Text);
+
+// Writes one line of Template per range of both lists (Ranges), per prefix block (Cidr, or a
+// template with a block's fields) or per address (Addresses), IPv4 first.
+void WriteTemplateLines(const TRangeList& List4, const TRangeList6& List6, TOutputFormat Format,
+                        const TTemplate& Template, TOutputBuffer& Out);
+
 // Writes the optimised lists of a result in Format, the IPv4 list first, then the IPv6 list:
 // - Ranges: "first - last" lines; Cidr: "address/n" lines, the fewest blocks, ascending; the
 //   IPv6 addresses in the RFC 5952 text.

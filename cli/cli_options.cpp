@@ -3,6 +3,7 @@
 
 #include "cli_failure.h"
 #include "cli_filter.h"
+#include "cli_formats.h"
 
 #include <algorithm>
 #include <charconv>
@@ -128,6 +129,13 @@ void CheckCommand(const TCliOptions& Options) {
     }
     if (Options.AddressLimit != 0 && Options.Format != TOutputFormat::Addresses)
         ThrowUsageError("--limite só se aplica com --enderecos");
+    if (Options.HaveTemplate &&
+        ((Options.Command != TCommand::Optimize && Options.Command != TCommand::Invert &&
+          Options.Command != TCommand::Subtract && Options.Command != TCommand::Intersect) ||
+         (Options.Format != TOutputFormat::Ranges && Options.Format != TOutputFormat::Cidr &&
+          Options.Format != TOutputFormat::Addresses)))
+        ThrowUsageError("--modelo escreve os intervalos, blocos (--cidr) ou endereços "
+                        "(--enderecos) de optimizar, inverter, subtrair e intersectar");
     if (Options.Command != TCommand::Explain) {
         if (Options.Format == TOutputFormat::Text)
             ThrowUsageError("o formato texto é o do relatório de explicar");
@@ -257,7 +265,12 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& Arguments) {
                 Options.Threads = ParseThreadCount(Value, "--threads");
             else if (ValueOf("--limite", "--limit", Value))
                 Options.AddressLimit = ParseAddressLimit(Value);
-            else if (ValueOf("--nome", "--name", Value)) {
+            else if (ValueOf("--modelo", "--template", Value)) {
+                if (Options.HaveTemplate) ThrowUsageError("--modelo repetido");
+                ParseTemplate(Value); // refused here, before any input is read
+                Options.Template = Value;
+                Options.HaveTemplate = true;
+            } else if (ValueOf("--nome", "--name", Value)) {
                 // The name is not repeated in the message: it may hold anything.
                 if (!IsValidSetName(Value))
                     ThrowUsageError("nome de conjunto inválido: uma letra e depois letras, "
@@ -355,6 +368,13 @@ const char* HelpText() noexcept {
            "                explicar escreve texto (por omissão), csv ou json.\n"
            "  --cidr        o mesmo que --formato cidr\n"
            "  --enderecos   o mesmo que --formato enderecos (sinónimo: --single-ips)\n"
+           "  --modelo TEXTO\n"
+           "                cada linha da saída é TEXTO com {primeiro}, {ultimo}, {cidr} e\n"
+           "                {prefixo} preenchidos ({first}, {last} e {prefix} também; {{ e\n"
+           "                }} escrevem uma chaveta), um intervalo por linha, ou um bloco\n"
+           "                com --cidr ou quando TEXTO tem {cidr} ou {prefixo}, ou um\n"
+           "                endereço com --enderecos (sinónimo: --template); ver EXEMPLOS em\n"
+           "                zantel-cli(1)\n"
            "  --limite N    o máximo de endereços que --enderecos escreve (por omissão\n"
            "                16777216, um /8 IPv4): um resultado maior é recusado, com o\n"
            "                estado 2 e sem nada escrito, para que \"::/0\" não encha um\n"

@@ -55,9 +55,11 @@ struct TCliOptions {
     bool Clean = false;             // --limpar: explicar writes the list again, cleaned
     bool Remove = false;            // --remover: --limpar drops the lines instead of commenting
     unsigned Threads = 0;           // --threads N: the run's threads; 0 for ZANTEL_THREADS or all
-    std::uint64_t AddressLimit =
-        0;                 // --limite N: the most addresses --enderecos writes; 0: the default
-    TFilterOptions Filter; // filtrar's own options
+    // --limite N: the most addresses --enderecos writes; 0 for DefaultAddressLimit.
+    std::uint64_t AddressLimit = 0;
+    std::string Template;      // --modelo: each output line, its fields filled in
+    bool HaveTemplate = false; // --modelo was given (its text may be empty)
+    TFilterOptions Filter;     // filtrar's own options
 };
 
 // Reads the arguments after the program name. Options may come before or after the command;

@@ -244,6 +244,43 @@ TEST_F(SetCommands, OneAddressPerLineUpToALimit) {
         EXPECT_EQ(Run(Arguments).Status, 2) << Arguments;
 }
 
+TEST_F(SetCommands, TemplateLines) {
+    const std::string Usage = "; veja zantel-cli --help\n";
+    Expect({
+        {"a rule per block, a range that is no block as its blocks",
+         "optimizar --modelo 'iptables -A INPUT -s {cidr} -j DROP'",
+         "10.0.0.1-10.0.0.3\n2001:db8::/32\n",
+         "iptables -A INPUT -s 10.0.0.1/32 -j DROP\niptables -A INPUT -s 10.0.0.2/31 -j DROP\n"
+         "iptables -A INPUT -s 2001:db8::/32 -j DROP\n",
+         "", 0},
+        {"ranges, English names, braces", "optimizar --template '{first}..{last} {{{prefix}}}'",
+         "255.255.255.255\n", "255.255.255.255..255.255.255.255 {32}\n", "", 0},
+        {"one line per range without block fields", "inverter -4 --modelo '{primeiro} {ultimo}'",
+         "0.0.0.1-255.255.255.254\n", "0.0.0.0 0.0.0.0\n255.255.255.255 255.255.255.255\n", "", 0},
+        {"blocks asked for", "optimizar --cidr --modelo '<{ultimo}>'", "10.0.0.0-10.0.0.2\n",
+         "<10.0.0.1>\n<10.0.0.2>\n", "", 0},
+        {"one line per address", "optimizar --enderecos --modelo '{cidr} {prefixo}'",
+         "ffff:ffff:ffff:ffff:ffff:ffff:ffff:fffe/127\n",
+         "ffff:ffff:ffff:ffff:ffff:ffff:ffff:fffe/128 128\n"
+         "ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff/128 128\n",
+         "", 0},
+        {"an unknown field", "optimizar --modelo '{ip}'", "10.0.0.1\n", "",
+         "zantel-cli: --modelo: campo desconhecido {ip} ({primeiro}, {ultimo}, {cidr} ou "
+         "{prefixo})" +
+             Usage,
+         2},
+        {"a lone brace", "optimizar --modelo 'a}'", "", "",
+         "zantel-cli: --modelo: '}' sozinho (escreva }} para uma chaveta)" + Usage, 2},
+        {"an open field", "optimizar --modelo '{cidr'", "", "",
+         "zantel-cli: --modelo: '{' sem '}' (escreva {{ para uma chaveta)" + Usage, 2},
+        {"a format of its own", "optimizar --formato csv --modelo '{cidr}'", "", "",
+         "zantel-cli: --modelo escreve os intervalos, blocos (--cidr) ou endereços "
+         "(--enderecos) de optimizar, inverter, subtrair e intersectar" +
+             Usage,
+         2},
+    });
+}
+
 TEST_F(SetCommands, ReservedAndEmptyResults) {
     Expect({
         {"reserved left out", "optimizar --sem-reservados", "10.0.0.0/8\n8.8.8.8\n224.0.0.1\n",
