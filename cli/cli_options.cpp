@@ -9,6 +9,7 @@
 #include <charconv>
 #include <iterator>
 #include <string_view>
+#include <sys/stat.h>
 
 namespace zantel::cli {
 
@@ -87,18 +88,31 @@ constexpr std::string_view NftKeywords[] = {
 
 // The checks that need the whole line: the number of inputs each command takes, and the
 // formats and options that mean something for it.
+// True when Name may stand for several files: a list of files ("@LIST") or a folder.
+bool MayHoldSeveral(const std::string& Name) {
+    struct stat Status;
+    return (Name.size() > 1 && Name[0] == '@') ||
+           (Name != "-" && ::stat(Name.c_str(), &Status) == 0 && S_ISDIR(Status.st_mode));
+}
+
 void CheckCommand(const TCliOptions& Options) {
     CheckFilterCommand(Options);
     const std::size_t Inputs = Options.Files.size();
+    // The inputs are counted once folders and lists are expanded (CheckCommandLine again).
+    const bool Counted = Options.Command == TCommand::Filter ||
+                         std::none_of(Options.Files.begin(), Options.Files.end(), MayHoldSeveral);
     switch (Options.Command) {
     case TCommand::Subtract:
-        if (Inputs < 2) ThrowUsageError("subtrair precisa de BASE e de pelo menos um FICHEIRO");
+        if (Counted && Inputs < 2)
+            ThrowUsageError("subtrair precisa de BASE e de pelo menos um FICHEIRO");
         break;
     case TCommand::Intersect:
-        if (Inputs < 2) ThrowUsageError("intersectar precisa de pelo menos dois ficheiros");
+        if (Counted && Inputs < 2)
+            ThrowUsageError("intersectar precisa de pelo menos dois ficheiros");
         break;
     case TCommand::Diff:
-        if (Inputs != 2) ThrowUsageError("diferenca precisa de dois ficheiros, ANTIGO e NOVO");
+        if (Counted && Inputs != 2)
+            ThrowUsageError("diferenca precisa de dois ficheiros, ANTIGO e NOVO");
         if (Options.Format == TOutputFormat::Ipset || Options.Format == TOutputFormat::Nft ||
             Options.Format == TOutputFormat::Addresses)
             ThrowUsageError("diferenca não escreve os formatos ipset, nft e enderecos");
@@ -186,6 +200,10 @@ bool IsNftKeyword(const std::string& Name) noexcept {
     return std::binary_search(std::begin(NftKeywords), std::end(NftKeywords), Name);
 }
 
+void CheckCommandLine(const TCliOptions& Options) {
+    CheckCommand(Options);
+}
+
 TCliOptions ParseCommandLine(const std::vector<std::string>& Arguments) {
     TCliOptions Options;
     Options.Command = TCommand::Optimize;
@@ -242,6 +260,8 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& Arguments) {
                 HaveOutput = true;
             } else if (Argument == "--cidr")
                 SetFormat(TOutputFormat::Cidr);
+            else if (Argument == "--recursivo" || Argument == "--recursive")
+                Options.Recursive = true;
             else if (Argument == "--enderecos" || Argument == "--single-ips")
                 SetFormat(TOutputFormat::Addresses);
             else if (Argument == "--strict")
@@ -379,6 +399,8 @@ const char* HelpText() noexcept {
            "                16777216, um /8 IPv4): um resultado maior é recusado, com o\n"
            "                estado 2 e sem nada escrito, para que \"::/0\" não encha um\n"
            "                disco por engano (sinónimo: --limit)\n"
+           "  --recursivo   uma PASTA dada como FICHEIRO lê também as suas subpastas\n"
+           "                (sinónimo: --recursive)\n"
            "  --limpar      com explicar, escreve de novo a lista, com cada linha redundante\n"
            "                ou com erro comentada e a razão (\"# redundante (coberta por\n"
            "                linha 12): ...\"), e o resto tal como estava (sinónimo: --clean)\n"

@@ -59,6 +59,7 @@ struct TCliOptions {
     std::uint64_t AddressLimit = 0;
     std::string Template;      // --modelo: each output line, its fields filled in
     bool HaveTemplate = false; // --modelo was given (its text may be empty)
+    bool Recursive = false;    // --recursivo: a folder's subfolders are read too
     TFilterOptions Filter;     // filtrar's own options
 };
 
@@ -68,6 +69,11 @@ struct TCliOptions {
 // Throws ECliFailure (usage) for a missing or unknown command or option, a bad value, or a
 // number of inputs the command cannot take.
 TCliOptions ParseCommandLine(const std::vector<std::string>& Arguments);
+
+// Checks Options as ParseCommandLine does once it has read them: the number of inputs the
+// command takes, and the options that go together; throws ECliFailure (usage) otherwise. For the
+// inputs again once folders and lists of files have been expanded.
+void CheckCommandLine(const TCliOptions& Options);
 
 // True for a set name that ipset and nft both take as it stands, so that no name can carry
 // other text into a firewall command: a letter, then letters, digits, "_" and "-", at most 31

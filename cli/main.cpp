@@ -4,6 +4,7 @@
 #include "cli_commands.h"
 #include "cli_failure.h"
 #include "cli_files.h"
+#include "cli_input_names.h"
 #include "cli_options.h"
 #include "cli_output.h"
 #include "list_reader.h"
@@ -111,12 +112,24 @@ TExitStatus Run(const TCliOptions& Options, TOutputBuffer& Errors) {
 
     TOutputBuffer Out(Target ? Target->Descriptor() : StandardDescriptor(STDOUT_FILENO),
                       OutputBufferSize);
-    const TCommandResult Result = RunCommand(
-        Options,
+    // Folders and lists of files ("@LIST") become the files they hold; filtrar's first name is
+    // its list, read as it is given.
+    TCliOptions Expanded = Options;
+    bool Trouble = false;
+    if (Options.Command != TCommand::Filter && !Options.Files.empty()) {
+        Expanded.Files = ExpandInputNames(Options.Files, Options.Recursive, Errors, Trouble);
+        if (Expanded.Files.empty())
+            throw ECliFailure(TExitStatus::Failure, "nenhum ficheiro para ler");
+        CheckCommandLine(Expanded);
+    }
+    TCommandResult Result = RunCommand(
+        Expanded,
         [&](const std::string& FileName, TRangeList& List4, TRangeList6& List6) {
             return ReadInput(FileName, Options.Families, List4, List6, Errors);
         },
         Out);
+    // An input left out says so in the status, after the result of the rest.
+    if (Trouble) Result.Status = TExitStatus::Failure;
     // Nothing written (--strict and a bad line, --erro-se-vazio and an empty result): the
     // output file is left as it was.
     if (!Result.Written) return Result.Status;

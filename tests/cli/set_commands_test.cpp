@@ -281,6 +281,43 @@ TEST_F(SetCommands, TemplateLines) {
     });
 }
 
+TEST_F(SetCommands, FoldersAndListsOfFiles) {
+    fs::create_directories(Dir / "d/sub");
+    File("d/b.txt", "10.0.0.1\n");
+    File("d/a.txt", "10.0.0.2\n");
+    File("d/Z.txt", "2001:db8::1\n"); // "Z" sorts before "a" by bytes
+    File("d/sub/c.txt", "10.0.0.9\n");
+    File("names.txt", "# the inputs\n\n  d/a.txt \r\nd/sub\nnowhere.txt\n");
+    fs::create_symlink("nothing", Dir / "d/dangling");
+    fs::create_symlink("..", Dir / "d/sub/up");
+    const std::string Dangling =
+        "zantel-cli: d/dangling: ligação simbólica sem destino; fica de fora\n";
+    Expect({
+        {"a folder, subfolders left", "contar --formato csv d", "",
+         "input,family,lines,bad_lines,skipped_lines,entries,ranges,prefix_blocks,addresses\n"
+         "d/Z.txt,ipv4,1,0,0,0,0,0,0\nd/Z.txt,ipv6,1,0,0,1,1,1,1\n"
+         "d/a.txt,ipv4,1,0,0,1,1,1,1\nd/a.txt,ipv6,1,0,0,0,0,0,0\n"
+         "d/b.txt,ipv4,1,0,0,1,1,1,1\nd/b.txt,ipv6,1,0,0,0,0,0,0\n"
+         ",ipv4,3,0,0,2,1,2,2\n,ipv6,3,0,0,1,1,1,1\n",
+         Dangling, 2},
+        {"recursively, a loop left out", "optimizar -4 --recursivo d", "",
+         "10.0.0.1 - 10.0.0.2\n10.0.0.9 - 10.0.0.9\n",
+         Dangling + "zantel-cli: d/sub/up: pasta já a ser lida (ligações simbólicas em ciclo); "
+                    "fica de fora\n",
+         2},
+        {"a list of files, a folder in it", "optimizar @names.txt", "",
+         "10.0.0.2 - 10.0.0.2\n10.0.0.9 - 10.0.0.9\n",
+         "zantel-cli: nowhere.txt: não existe; fica de fora\n", 2},
+        {"names from standard input", "intersectar @-", "d/a.txt\nd/b.txt\n", "", "", 0},
+        {"a folder counts as its files", "diferenca d/sub d/b.txt", "",
+         "+ 10.0.0.1 - 10.0.0.1\n- 10.0.0.9 - 10.0.0.9\n", "", 1},
+    });
+    fs::create_directories(Dir / "empty");
+    const TRun Empty = Run("optimizar empty");
+    EXPECT_EQ(Empty.Status, 2);
+    EXPECT_EQ(Empty.Err, "zantel-cli: nenhum ficheiro para ler\n");
+}
+
 TEST_F(SetCommands, ReservedAndEmptyResults) {
     Expect({
         {"reserved left out", "optimizar --sem-reservados", "10.0.0.0/8\n8.8.8.8\n224.0.0.1\n",
