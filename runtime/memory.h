@@ -128,6 +128,7 @@ void TEntryRoom<TEntry>::Reserve(std::uint64_t Capacity, std::size_t Align) noex
 }
 
 template <class TEntry> void TEntryRoom<TEntry>::Append(const TEntry* Entries, std::size_t Size) {
+    if (Size == 0) return; // Entries may then be null, which memcpy may not be given
     if (Mapped && Capacity() - Count < Size) { // a file that grew as it was read
         std::vector<TEntry> Moved(MappedEntries(), MappedEntries() + Count);
         Release();
