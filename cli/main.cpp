@@ -118,8 +118,12 @@ TExitStatus Run(const TCliOptions& Options, TOutputBuffer& Errors) {
     bool Trouble = false;
     if (Options.Command != TCommand::Filter && !Options.Files.empty()) {
         Expanded.Files = ExpandInputNames(Options.Files, Options.Recursive, Errors, Trouble);
-        if (Expanded.Files.empty())
-            throw ECliFailure(TExitStatus::Failure, "nenhum ficheiro para ler");
+        if (Expanded.Files.empty()) {
+            std::string Names;
+            for (const std::string& Name : Options.Files)
+                Names += (Names.empty() ? "" : ", ") + EscapeName(Name);
+            throw ECliFailure(TExitStatus::Failure, "nenhum ficheiro para ler em " + Names);
+        }
         CheckCommandLine(Expanded);
     }
     TCommandResult Result = RunCommand(

@@ -388,7 +388,7 @@ TEST_F(CliTest, FailuresExitWithTwoAndPrintNothing) {
         {"listar good.txt", "comando desconhecido 'listar'"},
         {"optimizar --cidrs good.txt", "opção desconhecida '--cidrs'"},
         {"optimizar good.txt missing.txt", "missing.txt: não existe"},
-        {"inverter folder", "folder: é uma pasta"},
+        {"inverter folder", "nenhum ficheiro para ler em folder"},
         {"optimizar good.txt ''", "nome de ficheiro vazio"},
         {"optimizar -o '' good.txt", "nome de ficheiro vazio"},
         {"optimizar good.txt -o", "falta o ficheiro depois de '-o'"},

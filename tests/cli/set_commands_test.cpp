@@ -315,7 +315,7 @@ TEST_F(SetCommands, FoldersAndListsOfFiles) {
     fs::create_directories(Dir / "empty");
     const TRun Empty = Run("optimizar empty");
     EXPECT_EQ(Empty.Status, 2);
-    EXPECT_EQ(Empty.Err, "zantel-cli: nenhum ficheiro para ler\n");
+    EXPECT_EQ(Empty.Err, "zantel-cli: nenhum ficheiro para ler em empty\n");
 }
 
 TEST_F(SetCommands, ReservedAndEmptyResults) {
