@@ -7,9 +7,10 @@
 #include <cstdint>
 #include <cstring>
 
-// The vector search for the positions an address may start at: x86 with GCC or clang (SSE2,
-// chosen at run time by the CPU, as 32-bit x86 may lack it).
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+// The vector search for the positions an address may start at: x86-64 with GCC or clang (SSE2,
+// which every x86-64 CPU has; 32-bit x86, which may lack it, and where only the window is built,
+// takes the portable walk).
+#if defined(__x86_64__) && defined(__GNUC__)
 #define ZANTEL_VECTOR_SCAN 1
 #include <immintrin.h>
 #else
