@@ -307,7 +307,9 @@ private:
 
     void SpoolText(const char* Begin, const char* End) {
         if (Spool < 0) Spool = OpenTemporaryFile();
-        if (Spooled == 0) ::ftruncate(Spool, 0);
+        // The last line's text is let go before this one's is kept.
+        if (Spooled == 0 && ::ftruncate(Spool, 0) != 0)
+            ThrowFileError("ficheiro temporário", errno);
         while (Begin < End) {
             const ssize_t Count =
                 ::pwrite(Spool, Begin, static_cast<std::size_t>(End - Begin), Spooled);
