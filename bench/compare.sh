@@ -12,6 +12,7 @@
 #     -DCMAKE_BUILD_TYPE=Release && cmake --build /tmp/old/build --target zantel-cli
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/timing.sh
 Old=$1 New=$2 Lines=${3:-1000000}
 Runs=${ZANTEL_BENCH_RUNS:-21}
 Seed=20240601
@@ -51,7 +52,6 @@ for Job in "${Jobs[@]}"; do
     { echo "DIFFERENT OUTPUT: ${Job%%|*}" >&2; exit 1; }
 done
 
-Median() { sort -n | awk '{ V[NR] = $1 } END { printf "%.1f", V[int((NR + 1) / 2)] / 1000 }'; }
 PeakMib() { # PROGRAM ARGUMENTS: the peak resident memory of one run, in MiB
   /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1 | awk '{ printf "%.1f", $1 / 1024 }'
 }
@@ -80,9 +80,5 @@ Table() { # TITLE
 }
 
 Table "idle"
-for ((Core = 1; Core < $(nproc); Core++)); do
-  sh -c 'while :; do :; done' &
-  Load+=($!)
-done
-((${#Load[@]})) || { sh -c 'while :; do :; done' & Load+=($!); }
+StartCompetingLoad
 Table "beside a competing load (${#Load[@]} busy process)"

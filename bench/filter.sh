@@ -13,6 +13,7 @@
 # (a before/after comparison of a change).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/timing.sh
 Lines=${1:-2000000}
 Runs=${ZANTEL_BENCH_RUNS:-7}
 Seed=20240601
@@ -44,7 +45,6 @@ for Job in "${Jobs[@]}"; do
     { echo "DIFFERENT LINES from grepcidr: $Name" >&2; exit 1; }
 done
 
-Median() { sort -n | awk '{ V[NR] = $1 } END { printf "%.0f", V[int((NR + 1) / 2)] / 1000 }'; }
 # Runs a command line once, silently; prints its wall time in microseconds.
 Time() {
   local Start End
@@ -74,14 +74,14 @@ Table() { # TITLE
       done
     done
     local Ms Grepcidr Portable
-    Ms=$(Median <"$Work/t0") Grepcidr=$(Median <"$Work/t1") Portable=$(Median <"$Work/t2")
+    Ms=$(Median 0 <"$Work/t0") Grepcidr=$(Median 0 <"$Work/t1") Portable=$(Median 0 <"$Work/t2")
     printf '%-9s %10s %10s %8.3f %7.2f %10s %9.3f' "$Name" "$Ms" "$Grepcidr" \
       "$(awk -v A="$Ms" -v B="$Grepcidr" 'BEGIN { print A / B }')" \
       "$(awk -v M="$Ms" -v B="$Bytes" 'BEGIN { print B / M / 1e6 }')" "$Portable" \
       "$(awk -v A="$Ms" -v B="$Portable" 'BEGIN { print A / B }')"
     if [[ -n $Base ]]; then
       local BaseMs
-      BaseMs=$(Median <"$Work/t3")
+      BaseMs=$(Median 0 <"$Work/t3")
       printf ' %8s %8.3f' "$BaseMs" "$(awk -v A="$Ms" -v B="$BaseMs" 'BEGIN { print A / B }')"
     fi
     printf '\n'
@@ -90,13 +90,9 @@ Table() { # TITLE
   for ((Run = 0; Run < Runs; Run++)); do
     Time "grep -F $Needle $Work/log.txt" >>"$Work/floor"
   done
-  printf 'floor: grep -F %s: %s ms\n' "$Needle" "$(Median <"$Work/floor")"
+  printf 'floor: grep -F %s: %s ms\n' "$Needle" "$(Median 0 <"$Work/floor")"
 }
 
 Table "idle"
-for ((Core = 1; Core < $(nproc); Core++)); do
-  sh -c 'while :; do :; done' &
-  Load+=($!)
-done
-((${#Load[@]})) || { sh -c 'while :; do :; done' & Load+=($!); }
+StartCompetingLoad
 Table "beside a competing load (${#Load[@]} busy process)"

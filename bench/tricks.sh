@@ -8,6 +8,7 @@
 #                              ZANTEL_BENCH_TEN=1 adds the ten-times list)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/timing.sh
 Lines=${1:-1000000}
 Runs=${ZANTEL_BENCH_RUNS:-15}
 Seed=20240601
@@ -38,7 +39,6 @@ if ((Ten)); then
     "memory tricks|ZANTEL_PLAIN_MEMORY=1|optimizar mixed10x.txt;optimizar mixed6-10x.txt")
 fi
 
-Median() { sort -n | awk '{ V[NR] = $1 } END { printf "%.1f", V[int((NR + 1) / 2)] / 1000 }'; }
 PeakMib() { # ENV... -- peak resident memory of one run, in MiB
   env "$@" /usr/bin/time -f %M "$Cli" $Job 2>&1 >/dev/null | tail -1 | awk '{ printf "%.1f", $1 / 1024 }'
 }
@@ -72,9 +72,5 @@ Table() { # TITLE
 }
 
 Table "idle"
-for ((Core = 1; Core < $(nproc); Core++)); do
-  sh -c 'while :; do :; done' &
-  Load+=($!)
-done
-((${#Load[@]})) || { sh -c 'while :; do :; done' & Load+=($!); }
+StartCompetingLoad
 Table "beside a competing load (${#Load[@]} busy process)"
