@@ -3,13 +3,12 @@
 // (Zantel.MemoView in toolkit.js); the text held by the browser with "\n" line breaks ("\r\n"
 // set comes back as "\n", as a text area's value does) and handed to the program as UTF-8 in
 // one piece.
+#include "memo_lines.h"
 #include "web_impl.h"
 
 #include <emscripten.h>
 
 #include <cstdlib>
-#include <stdexcept>
-#include <vector>
 
 namespace zantel {
 
@@ -55,17 +54,6 @@ struct TMemoImpl final : TControl::TImpl {
 
 TMemoImpl& MemoOf(const TMemo& Memo) {
     return static_cast<TMemoImpl&>(Memo.Impl());
-}
-
-// The line starts of Text and the end of the last line, with the rule of TMemo::Lines.
-std::vector<std::size_t> LineStarts(std::string_view Text) {
-    std::vector<std::size_t> Starts;
-    for (std::size_t Start = 0; Start < Text.size();) {
-        Starts.push_back(Start);
-        const std::size_t Break = Text.find('\n', Start);
-        Start = Break == std::string_view::npos ? Text.size() : Break + 1;
-    }
-    return Starts;
 }
 
 } // namespace
@@ -117,17 +105,11 @@ void TMemo::SetText(std::string_view Text) {
 }
 
 std::size_t TMemo::LineCount() const {
-    return LineStarts(Text()).size();
+    return detail::MemoLineCount(Text());
 }
 
 std::string TMemo::Line(std::size_t Index) const {
-    const std::string All = Text();
-    const std::vector<std::size_t> Starts = LineStarts(All);
-    if (Index >= Starts.size()) throw std::out_of_range("TMemo::Line: no such line");
-    const std::size_t End = Index + 1 < Starts.size() ? Starts[Index + 1] - 1 : All.size();
-    std::string Result = All.substr(Starts[Index], End - Starts[Index]);
-    if (!Result.empty() && Result.back() == '\n') Result.pop_back();
-    return Result;
+    return detail::MemoLine(Text(), Index);
 }
 
 void TMemo::Clear() {

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // TMemo on user32: a multi-line EDIT control, its text held as UTF-16 and given as UTF-8.
+#include "memo_lines.h"
 #include "win32_impl.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 namespace zantel {
 
@@ -11,17 +11,6 @@ namespace {
 
 TMemoImpl& MemoOf(const TControl& Control) {
     return static_cast<TMemoImpl&>(Control.Impl());
-}
-
-// The line starts of Text and the end of the last line, with the rule of TMemo::Lines.
-std::vector<std::size_t> LineStarts(std::string_view Text) {
-    std::vector<std::size_t> Starts;
-    for (std::size_t Start = 0; Start < Text.size();) {
-        Starts.push_back(Start);
-        const std::size_t Break = Text.find('\n', Start);
-        Start = Break == std::string_view::npos ? Text.size() : Break + 1;
-    }
-    return Starts;
 }
 
 } // namespace
@@ -158,17 +147,11 @@ void TMemo::SetText(std::string_view Text) {
 }
 
 std::size_t TMemo::LineCount() const {
-    return LineStarts(Text()).size();
+    return detail::MemoLineCount(Text());
 }
 
 std::string TMemo::Line(std::size_t Index) const {
-    const std::string All = Text();
-    const std::vector<std::size_t> Starts = LineStarts(All);
-    if (Index >= Starts.size()) throw std::out_of_range("TMemo::Line: no such line");
-    const std::size_t End = Index + 1 < Starts.size() ? Starts[Index + 1] - 1 : All.size();
-    std::string Result = All.substr(Starts[Index], End - Starts[Index]);
-    if (!Result.empty() && Result.back() == '\n') Result.pop_back();
-    return Result;
+    return detail::MemoLine(Text(), Index);
 }
 
 void TMemo::Clear() {
