@@ -80,8 +80,8 @@ TCommandResult Finish(const TCliOptions& Options, TRangeList& Result4, TRangeLis
     if (Options.ErrorIfEmpty && Result4.empty() && Result6.empty())
         return {TExitStatus::EmptyResult, false};
     if (Options.Format == TOutputFormat::Addresses) CheckAddressLimit(Options, Result4, Result6);
-    if (Options.HaveTemplate)
-        WriteTemplateLines(Result4, Result6, Options.Format, ParseTemplate(Options.Template), Out);
+    if (Options.Template)
+        WriteTemplateLines(Result4, Result6, Options.Format, *Options.Template, Out);
     else
         WriteRangeLists(Result4, Result6, Options.Format, Sets, Out);
     return {BadLines > 0 ? TExitStatus::BadLines : TExitStatus::Success, true};

@@ -37,17 +37,6 @@ struct TSetNames {
 // of it, so that it fits ipset's 31. No name a user gives zantel starts with "_".
 std::string IpsetTemporaryName(const std::string& Name);
 
-// An output line of --modelo: literal text and the fields of a range, a block or an address.
-struct TTemplate {
-    enum class TField { Text, First, Last, Cidr, Prefix };
-    struct TPiece {
-        TField Field;
-        std::string Text; // for TField::Text
-    };
-    std::vector<TPiece> Pieces;
-    bool NeedsBlocks = false; // it names {cidr} or {prefixo}: each line is one prefix block
-};
-
 // Reads a --modelo text: {primeiro} ({first}), {ultimo} ({last}), {cidr} and {prefixo}
 // ({prefix}) are fields, "{{" and "}}" write a brace; throws ECliFailure (usage) for any other
 // "{...}" or a lone brace.

@@ -143,7 +143,7 @@ void CheckCommand(const TCliOptions& Options) {
     }
     if (Options.AddressLimit != 0 && Options.Format != TOutputFormat::Addresses)
         ThrowUsageError("--limite só se aplica com --enderecos");
-    if (Options.HaveTemplate &&
+    if (Options.Template &&
         ((Options.Command != TCommand::Optimize && Options.Command != TCommand::Invert &&
           Options.Command != TCommand::Subtract && Options.Command != TCommand::Intersect) ||
          (Options.Format != TOutputFormat::Ranges && Options.Format != TOutputFormat::Cidr &&
@@ -286,10 +286,8 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& Arguments) {
             else if (ValueOf("--limite", "--limit", Value))
                 Options.AddressLimit = ParseAddressLimit(Value);
             else if (ValueOf("--modelo", "--template", Value)) {
-                if (Options.HaveTemplate) ThrowUsageError("--modelo repetido");
-                ParseTemplate(Value); // refused here, before any input is read
-                Options.Template = Value;
-                Options.HaveTemplate = true;
+                if (Options.Template) ThrowUsageError("--modelo repetido");
+                Options.Template = ParseTemplate(Value); // refused here, before any input is read
             } else if (ValueOf("--nome", "--name", Value)) {
                 // The name is not repeated in the message: it may hold anything.
                 if (!IsValidSetName(Value))

@@ -5,6 +5,7 @@
 #include "cli_filter_options.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,17 @@ enum class TFamilies {
     Only6, // -6: IPv4 lines skipped, without a report
 };
 
+// An output line of --modelo: literal text and the fields of a range, a block or an address.
+struct TTemplate {
+    enum class TField { Text, First, Last, Cidr, Prefix };
+    struct TPiece {
+        TField Field;
+        std::string Text; // for TField::Text
+    };
+    std::vector<TPiece> Pieces;
+    bool NeedsBlocks = false; // it names {cidr} or {prefixo}: each line is one prefix block
+};
+
 struct TCliOptions {
     TCommand Command = TCommand::Help;
     TOutputFormat Format = TOutputFormat::Ranges;
@@ -57,10 +69,9 @@ struct TCliOptions {
     unsigned Threads = 0;           // --threads N: the run's threads; 0 for ZANTEL_THREADS or all
     // --limite N: the most addresses --enderecos writes; 0 for DefaultAddressLimit.
     std::uint64_t AddressLimit = 0;
-    std::string Template;      // --modelo: each output line, its fields filled in
-    bool HaveTemplate = false; // --modelo was given (its text may be empty)
-    bool Recursive = false;    // --recursivo: a folder's subfolders are read too
-    TFilterOptions Filter;     // filtrar's own options
+    std::optional<TTemplate> Template; // --modelo: each output line, its fields filled in
+    bool Recursive = false;            // --recursivo: a folder's subfolders are read too
+    TFilterOptions Filter;             // filtrar's own options
 };
 
 // Reads the arguments after the program name. Options may come before or after the command;
