@@ -8,6 +8,7 @@
 // The first byte picks the families looked for and the piece size; the list is built from the
 // addresses the text itself holds, each widened by the next bytes, so that lines hit it.
 #include "address_scan.h"
+#include "address_scan_pieces.h"
 #include "fuzz_check.h"
 #include "range_list_lookup.h"
 #include "range_list_optimiser.h"
@@ -42,25 +43,8 @@ std::vector<TTextAddress> Scan(std::string_view Line, std::size_t Readable, TSca
     else if (How == 1)
         while (detail::FindAddressPortable(Line, Line.size(), true, Families, State, Address))
             Found.push_back(Address);
-    else {
-        std::string Held;
-        std::size_t Offset = 0;
-        for (std::size_t From = 0;; From += Piece) {
-            const bool Last = From >= Line.size();
-            if (!Last) Held += Line.substr(From, Piece);
-            if (!Last && Held.size() <= ScanLookAhead) continue;
-            const std::size_t Limit = Last ? Held.size() : Held.size() - ScanLookAhead;
-            while (FindAddress(Held, Held.size(), Limit, Last, Families, State, Address)) {
-                Address.Begin += Offset;
-                Address.End += Offset;
-                Found.push_back(Address);
-            }
-            Held.erase(0, State.From);
-            Offset += State.From;
-            State.From = 0;
-            if (Last) break;
-        }
-    }
+    else
+        Found = testing_support::ScanInPieces(Line, Piece, Families);
     return Found;
 }
 

@@ -9,6 +9,7 @@
 #if !defined(_WIN32)
 // The plain reading uses the C library's inet_pton, which the Windows build's C library lacks:
 // there the scan is held only to its examples below and the index tests run.
+#include "address_scan_pieces.h"
 #include "text_address_reference.h"
 #endif
 
@@ -97,28 +98,8 @@ void CheckLine(std::string_view Line) {
     }
     const auto Want = ReferenceAddresses(Line);
     for (std::size_t Piece : {std::size_t{1}, std::size_t{7}, ScanLookAhead, 3 * ScanLookAhead}) {
-        // As a long line is read: a piece is looked at up to ScanLookAhead before its end, and
-        // the rest goes on with the next piece.
-        std::vector<TTextAddress> Got;
-        std::string Held;
-        std::size_t Offset = 0; // of Held's start in the line
-        TScanState State;
-        for (std::size_t From = 0;; From += Piece) {
-            const bool Last = From >= Line.size();
-            if (!Last) Held += Line.substr(From, Piece);
-            if (!Last && Held.size() <= ScanLookAhead) continue;
-            const std::size_t Limit = Last ? Held.size() : Held.size() - ScanLookAhead;
-            TTextAddress Address;
-            while (FindAddress(Held, Held.size(), Limit, Last, {}, State, Address)) {
-                Address.Begin += Offset;
-                Address.End += Offset;
-                Got.push_back(Address);
-            }
-            Held.erase(0, State.From);
-            Offset += State.From;
-            State.From = 0;
-            if (Last) break;
-        }
+        // As a long line is read.
+        const std::vector<TTextAddress> Got = testing_support::ScanInPieces(Line, Piece);
         ExpectSame(Got, Want, Line);
     }
 }
