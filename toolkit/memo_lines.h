@@ -3,6 +3,8 @@
 // box's text whole to answer for its lines.
 #pragma once
 
+#include "toolkit.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -14,5 +16,8 @@ std::size_t MemoLineCount(std::string_view Text);
 
 // Line Index of Text, without its line break; throws std::out_of_range past the last.
 std::string MemoLine(std::string_view Text, std::size_t Index);
+
+// The whole text Write writes, a piece at a time, for a box that takes its text whole.
+std::string WrittenText(const TMemo::TLineWriter& Write);
 
 } // namespace zantel::detail

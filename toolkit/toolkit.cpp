@@ -59,4 +59,12 @@ std::string detail::MemoLine(std::string_view Text, std::size_t Index) {
     return Result;
 }
 
+std::string detail::WrittenText(const TMemo::TLineWriter& Write) {
+    std::string Text;
+    std::string Piece(TMemo::LineWriterRoom, '\0');
+    while (const std::size_t Written = Write(Piece.data(), Piece.size()))
+        Text.append(Piece.data(), Written);
+    return Text;
+}
+
 } // namespace zantel

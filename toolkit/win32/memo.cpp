@@ -178,12 +178,7 @@ std::string TMemo::SelText() const {
 }
 
 void TMemo::AppendLines(std::size_t, const TLineWriter& Write) {
-    // The edit control takes its text whole.
-    std::string Text;
-    std::string Piece(LineWriterRoom, '\0');
-    while (const std::size_t Written = Write(Piece.data(), Piece.size()))
-        Text.append(Piece.data(), Written);
-    AppendLines(Text);
+    AppendLines(detail::WrittenText(Write)); // the edit control takes its text whole
 }
 
 void TMemo::AppendLines(std::string_view Lines) {
