@@ -3,6 +3,7 @@
 
 #include "cli_failure.h"
 #include "cli_files.h"
+#include "line_reader.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -84,31 +85,22 @@ private:
         Open.pop_back();
     }
 
-    // The names List holds, one a line.
+    // The names List holds, one a line, read by the line reader.
     void AddList(const std::string& List) {
         const TInputFile Input(List, false);
-        std::string Text;
-        char Block[65536];
-        for (;;) {
-            const ssize_t Count = ::read(Input.Descriptor(), Block, sizeof Block);
-            if (Count < 0 && errno == EINTR) continue;
-            if (Count < 0) ThrowFileError(Input.ShownName(), errno);
-            if (Count == 0) break;
-            Text.append(Block, static_cast<std::size_t>(Count));
-        }
-        std::string_view Rest = Text;
-        while (!Rest.empty()) {
-            const std::size_t Break = Rest.find('\n');
-            std::string_view Line = Rest.substr(0, Break);
-            Rest.remove_prefix(Break == std::string_view::npos ? Rest.size() : Break + 1);
-            const auto Blank = [](char C) { return C == ' ' || C == '\t' || C == '\r'; };
-            while (!Line.empty() && Blank(Line.front()))
-                Line.remove_prefix(1);
-            while (!Line.empty() && Blank(Line.back()))
-                Line.remove_suffix(1);
-            if (Line.empty() || Line.front() == '#') continue;
-            AddName(std::string(Line), false, true);
-        }
+        runtime::TLineReader Reader(std::size_t{1} << 16);
+        const int Error = Reader.ReadFrom(
+            runtime::TFdSource{Input.Descriptor()},
+            [&](std::string_view Line, std::uint64_t) {
+                const auto Blank = [](char C) { return C == ' ' || C == '\t'; };
+                while (!Line.empty() && Blank(Line.front()))
+                    Line.remove_prefix(1);
+                while (!Line.empty() && Blank(Line.back()))
+                    Line.remove_suffix(1);
+                if (!Line.empty() && Line.front() != '#') AddName(std::string(Line), false, true);
+            },
+            [] {});
+        if (Error != 0) ThrowFileError(Input.ShownName(), Error);
     }
 
     bool Recursive;
