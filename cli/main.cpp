@@ -96,11 +96,12 @@ TExitStatus Run(const TCliOptions& Options, TOutputBuffer& Errors) {
         if (!Out.Flush()) FailStandardOutput(Out.ErrorNumber());
         return TExitStatus::Success;
     }
-    // The run's threads: --threads, else ZANTEL_THREADS, else the CPUs it may use.
+    // The run's threads: --threads, else ZANTEL_THREADS, else the CPUs other work leaves free.
     unsigned Threads = Options.Threads;
     if (const char* const Asked = std::getenv("ZANTEL_THREADS"); Threads == 0 && Asked && *Asked)
         Threads = ParseThreadCount(Asked, "ZANTEL_THREADS");
-    runtime::SetThreadCount(Threads);
+    // A run looks at the machine's load once: its parts and sorts then agree on the count.
+    runtime::SetThreadCount(Threads != 0 ? Threads : runtime::FreeCpus());
     // ZANTEL_PORTABLE=1: every vector kernel runs its portable twin (the same results).
     if (const char* const Portable = std::getenv("ZANTEL_PORTABLE");
         Portable && Portable == std::string_view("1"))
