@@ -9,10 +9,13 @@
 #include "range_list_intersect.h"
 #include "range_list_inverter.h"
 #include "range_list_optimiser.h"
+#include "range_list_prefix_lengths.h"
 #include "range_list_subtract.h"
 #include "special_purpose_ranges.h"
 #include "task_pool.h"
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -72,6 +75,41 @@ void CheckAddressLimit(const TCliOptions& Options, const TRangeList& List4,
                         " que --enderecos escreve: dê um --limite maior para os escrever");
 }
 
+// The lengths one family's blocks are written with, as Shape and --reduzir ask, or nothing for
+// every length. A shortest or allowed length that makes more blocks than --limite allows
+// (DefaultAddressLimit without it) is refused, as --enderecos is: "::/0" with
+// --prefixo-min-v6 64 would be 2^64 lines.
+template <class TAddr>
+std::optional<TPrefixLengths> LengthsFor(const TCliOptions& Options, const TPrefixShape& Shape,
+                                         const std::vector<TBasicRange<TAddr>>& List) {
+    if (!ShapesBlocks(Options)) return std::nullopt;
+    TPrefixLengths Lengths = AllPrefixLengths<TAddr>();
+    for (unsigned Length = 0; Length < Shape.MinLength; ++Length)
+        Lengths.reset(Length);
+    if (Shape.Lengths) Lengths &= *Shape.Lengths;
+    const TPrefixLengthCounts Counts = CountPrefixLengths(List);
+    const std::uint64_t Blocks = CountAllowedBlocks<TAddr>(Counts, Lengths);
+    const std::uint64_t Limit = Options.AddressLimit ? Options.AddressLimit : DefaultAddressLimit;
+    if ((Shape.MinLength != 0 || Shape.Lengths) && Blocks > Limit)
+        ThrowUsageError("o resultado tem " +
+                        (Blocks == ~std::uint64_t{0} ? "18446744073709551615 ou mais"
+                                                     : std::to_string(Blocks)) +
+                        " blocos IPv" + (TAddressSpace<TAddr>::Bits == 32 ? "4" : "6") +
+                        " com estes prefixos, mais do que os " + std::to_string(Limit) +
+                        " permitidos: dê um --limite maior para os escrever");
+    if (!Options.ReducePercent && !Options.ReduceEntries) return Lengths;
+    // The growth allowed: PERCENT percent over the blocks the lengths asked for make, or N
+    // blocks in all, the larger when both are given.
+    std::uint64_t MaxEntries = 0;
+    if (Options.ReducePercent) {
+        const std::uint64_t Percent = *Options.ReducePercent;
+        const std::uint64_t Growth = Blocks / 100 * Percent + Blocks % 100 * Percent / 100;
+        MaxEntries = Blocks > ~std::uint64_t{0} - Growth ? ~std::uint64_t{0} : Blocks + Growth;
+    }
+    if (Options.ReduceEntries) MaxEntries = std::max(MaxEntries, *Options.ReduceEntries);
+    return ReducePrefixLengths<TAddr>(Counts, Lengths, MaxEntries);
+}
+
 // Writes the result of a command that gives one list per family.
 TCommandResult Finish(const TCliOptions& Options, TRangeList& Result4, TRangeList6& Result6,
                       const TSetNames& Sets, std::uint64_t BadLines, TOutputBuffer& Out) {
@@ -80,10 +118,12 @@ TCommandResult Finish(const TCliOptions& Options, TRangeList& Result4, TRangeLis
     if (Options.ErrorIfEmpty && Result4.empty() && Result6.empty())
         return {TExitStatus::EmptyResult, false};
     if (Options.Format == TOutputFormat::Addresses) CheckAddressLimit(Options, Result4, Result6);
+    const TBlockLengths Blocks{LengthsFor(Options, Options.Shape4, Result4),
+                               LengthsFor(Options, Options.Shape6, Result6)};
     if (Options.Template)
-        WriteTemplateLines(Result4, Result6, Options.Format, *Options.Template, Out);
+        WriteTemplateLines(Result4, Result6, Options.Format, *Options.Template, Blocks, Out);
     else
-        WriteRangeLists(Result4, Result6, Options.Format, Sets, Out);
+        WriteRangeLists(Result4, Result6, Options.Format, Sets, Blocks, Out);
     return {BadLines > 0 ? TExitStatus::BadLines : TExitStatus::Success, true};
 }
 

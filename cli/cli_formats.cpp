@@ -81,14 +81,29 @@ template <class TAddr> constexpr TAddr UpperHalf() noexcept {
         return TAddress6{std::uint64_t{1} << 63, 0};
 }
 
+// Calls OnBlock for each block of List: the fewest, or the fewest of the lengths Lengths allows.
+template <class TAddr, class TOnBlock>
+void ForEachBlockOf(const std::vector<TBasicRange<TAddr>>& List,
+                    const std::optional<TPrefixLengths>& Lengths, TOnBlock&& OnBlock) {
+    for (const TBasicRange<TAddr>& Range : List) {
+        if (Lengths)
+            ForEachAllowedBlock(Range, *Lengths, OnBlock);
+        else
+            ForEachPrefixBlock(Range, OnBlock);
+    }
+}
+
 template <class TAddr>
 void WriteIpset(const std::vector<TBasicRange<TAddr>>& List, const std::string& Name,
-                TOutputBuffer& Out) {
+                const std::optional<TPrefixLengths>& Lengths, TOutputBuffer& Out) {
     constexpr bool Is4 = TAddressSpace<TAddr>::Bits == 32;
     // The whole space is one block here but two in the set.
     const bool Whole = List.size() == 1 && List[0] == TBasicRange<TAddr>{TAddressSpace<TAddr>::Min,
                                                                          TAddressSpace<TAddr>::Max};
-    const std::uint64_t Blocks = CountPrefixBlocks(List) + (Whole ? 1 : 0);
+    const std::uint64_t Blocks =
+        (Lengths ? CountAllowedBlocks<TAddr>(CountPrefixLengths(List), *Lengths)
+                 : CountPrefixBlocks(List)) +
+        (Whole ? 1 : 0);
     // hashsize: the starting number of buckets, a power of two; a set that outgrows it is
     // rehashed as it loads. A quarter of the blocks: a million-line list (2,020,971 blocks)
     // restores in 4.4 s, against 4.8 s from the default 1024 and 4.05 s from one bucket per
@@ -109,22 +124,22 @@ void WriteIpset(const std::vector<TBasicRange<TAddr>>& List, const std::string& 
         *P++ = '\n';
         Out.Commit(P);
     };
-    for (const TBasicRange<TAddr>& Range : List)
-        ForEachPrefixBlock(Range, [&](const TBasicPrefixBlock<TAddr>& Block) {
-            if (Block.Length == 0) {
-                WriteAdd({TAddressSpace<TAddr>::Min, 1});
-                WriteAdd({UpperHalf<TAddr>(), 1});
-            } else {
-                WriteAdd(Block);
-            }
-        });
+    ForEachBlockOf(List, Lengths, [&](const TBasicPrefixBlock<TAddr>& Block) {
+        if (Block.Length == 0) {
+            WriteAdd({TAddressSpace<TAddr>::Min, 1});
+            WriteAdd({UpperHalf<TAddr>(), 1});
+        } else {
+            WriteAdd(Block);
+        }
+    });
     Out.Append("swap " + Temporary + " " + Name + "\ndestroy " + Temporary + "\n");
 }
 
-// The statements of one set of the table written by WriteNftTable.
+// The statements of one set of the table written by WriteNftTable: its ranges, or its blocks
+// when Lengths says which.
 template <class TAddr>
 void WriteNftSet(const std::vector<TBasicRange<TAddr>>& List, const std::string& Name,
-                 TOutputBuffer& Out) {
+                 const std::optional<TPrefixLengths>& Lengths, TOutputBuffer& Out) {
     constexpr bool Is4 = TAddressSpace<TAddr>::Bits == 32;
     const std::string Set = "inet zantel " + Name;
     Out.Append("add set " + Set + (Is4 ? " { type ipv4_addr;" : " { type ipv6_addr;") +
@@ -132,16 +147,23 @@ void WriteNftSet(const std::vector<TBasicRange<TAddr>>& List, const std::string&
                "flush set " +
                Set + "\n");
     const std::string Open = "add element " + Set + " {\n";
-    for (std::size_t Index = 0; Index < List.size(); ++Index) {
-        const bool First = Index % NftChunkElements == 0;
-        const bool Last = Index + 1 == List.size() || (Index + 1) % NftChunkElements == 0;
-        if (First) Out.Append(Open);
+    std::size_t Written = 0;
+    // Each element ends the statement it is in once it holds NftChunkElements.
+    const auto WriteElement = [&](const auto& WriteText) {
+        Out.Append(Written % NftChunkElements == 0 ? std::string_view(Open) : ",\n");
         char* P = Out.Reserve(RecordRoom);
         *P++ = '\t';
-        P = WriteNftElement(List[Index], P);
-        P = Append(P, Last ? "\n}\n" : ",\n");
-        Out.Commit(P);
-    }
+        Out.Commit(WriteText(P));
+        if (++Written % NftChunkElements == 0) Out.Append("\n}\n");
+    };
+    if (Lengths)
+        ForEachBlockOf(List, Lengths, [&](const TBasicPrefixBlock<TAddr>& Block) {
+            WriteElement([&](char* P) { return WriteBlock(Block, P, true); });
+        });
+    else
+        for (const TBasicRange<TAddr>& Range : List)
+            WriteElement([&](char* P) { return WriteNftElement(Range, P); });
+    if (Written % NftChunkElements != 0) Out.Append("\n}\n");
 }
 
 // Writes the records of one list in a format of one record per range (Csv, Json), after
@@ -181,11 +203,15 @@ void WriteAddressLines(const std::vector<TBasicRange<TAddr>>& List, TOutputBuffe
 // or more lines per range (Ranges, Cidr, Csv, Json).
 template <class TAddr>
 void WriteList(const std::vector<TBasicRange<TAddr>>& List, TOutputFormat Format,
-               std::size_t Before, TOutputBuffer& Out) {
+               std::size_t Before, const std::optional<TPrefixLengths>& Lengths,
+               TOutputBuffer& Out) {
     const std::span<const TBasicRange<TAddr>> All(List);
     switch (Format) {
     case TOutputFormat::Cidr:
-        return WriteCidrLines(All, Out);
+        if (!Lengths) return WriteCidrLines(All, Out);
+        return ForEachBlockOf(List, Lengths, [&](const TBasicPrefixBlock<TAddr>& Block) {
+            Out.Commit(WritePrefixLine(Block, Out.Reserve(MaxPrefixLineLengthOf<TAddr>)));
+        });
     case TOutputFormat::Csv:
     case TOutputFormat::Json:
         return WriteRecords(All, Format, Before, Out);
@@ -424,7 +450,8 @@ void WriteTemplateLine(const TTemplate& Template, const TBasicRange<TAddr>& Rang
 
 template <class TAddr>
 void WriteTemplateList(const std::vector<TBasicRange<TAddr>>& List, TOutputFormat Format,
-                       const TTemplate& Template, TOutputBuffer& Out) {
+                       const TTemplate& Template, const std::optional<TPrefixLengths>& Lengths,
+                       TOutputBuffer& Out) {
     constexpr unsigned Bits = TAddressSpace<TAddr>::Bits;
     for (const TBasicRange<TAddr>& Range : List) {
         if (Format == TOutputFormat::Addresses) {
@@ -433,9 +460,13 @@ void WriteTemplateList(const std::vector<TBasicRange<TAddr>>& List, TOutputForma
                 if (Address == Range.Last) break; // never past the end of the space
             }
         } else if (Format == TOutputFormat::Cidr || Template.NeedsBlocks) {
-            ForEachPrefixBlock(Range, [&](const TBasicPrefixBlock<TAddr>& Block) {
+            const auto WriteBlockLine = [&](const TBasicPrefixBlock<TAddr>& Block) {
                 WriteTemplateLine(Template, BlockRange(Block), Block.Length, Out);
-            });
+            };
+            if (Lengths)
+                ForEachAllowedBlock(Range, *Lengths, WriteBlockLine);
+            else
+                ForEachPrefixBlock(Range, WriteBlockLine);
         } else {
             WriteTemplateLine(Template, Range, 0, Out);
         }
@@ -445,22 +476,23 @@ void WriteTemplateList(const std::vector<TBasicRange<TAddr>>& List, TOutputForma
 } // namespace
 
 void WriteTemplateLines(const TRangeList& List4, const TRangeList6& List6, TOutputFormat Format,
-                        const TTemplate& Template, TOutputBuffer& Out) {
-    WriteTemplateList(List4, Format, Template, Out);
-    WriteTemplateList(List6, Format, Template, Out);
+                        const TTemplate& Template, const TBlockLengths& Blocks,
+                        TOutputBuffer& Out) {
+    WriteTemplateList(List4, Format, Template, Blocks.Lengths4, Out);
+    WriteTemplateList(List6, Format, Template, Blocks.Lengths6, Out);
 }
 
 void WriteRangeLists(const TRangeList& List4, const TRangeList6& List6, TOutputFormat Format,
-                     const TSetNames& Sets, TOutputBuffer& Out) {
+                     const TSetNames& Sets, const TBlockLengths& Blocks, TOutputBuffer& Out) {
     switch (Format) {
     case TOutputFormat::Ipset:
-        if (Sets.Has4) WriteIpset(List4, Sets.Name4, Out);
-        if (Sets.Has6) WriteIpset(List6, Sets.Name6, Out);
+        if (Sets.Has4) WriteIpset(List4, Sets.Name4, Blocks.Lengths4, Out);
+        if (Sets.Has6) WriteIpset(List6, Sets.Name6, Blocks.Lengths6, Out);
         return;
     case TOutputFormat::Nft:
         Out.Append("add table inet zantel\n");
-        if (Sets.Has4) WriteNftSet(List4, Sets.Name4, Out);
-        if (Sets.Has6) WriteNftSet(List6, Sets.Name6, Out);
+        if (Sets.Has4) WriteNftSet(List4, Sets.Name4, Blocks.Lengths4, Out);
+        if (Sets.Has6) WriteNftSet(List6, Sets.Name6, Blocks.Lengths6, Out);
         return;
     case TOutputFormat::Csv:
         Out.Append("first,last,prefix\n");
@@ -476,8 +508,8 @@ void WriteRangeLists(const TRangeList& List4, const TRangeList6& List6, TOutputF
         WriteAddressLines(List6, Out);
         return;
     }
-    WriteList(List4, Format, 0, Out);
-    WriteList(List6, Format, List4.size(), Out);
+    WriteList(List4, Format, 0, Blocks.Lengths4, Out);
+    WriteList(List6, Format, List4.size(), Blocks.Lengths6, Out);
     if (Format == TOutputFormat::Json) Out.Append(List4.empty() && List6.empty() ? "]\n" : "\n]\n");
 }
 

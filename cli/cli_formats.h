@@ -7,10 +7,12 @@
 #include "cli_output.h"
 #include "range_list_count.h"
 #include "range_list_difference.h"
+#include "range_list_prefix_lengths.h"
 #include "range_types.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,37 +39,47 @@ struct TSetNames {
 // of it, so that it fits ipset's 31. No name a user gives zantel starts with "_".
 std::string IpsetTemporaryName(const std::string& Name);
 
+// The prefix lengths each family's blocks are written with; nothing, every length (the fewest
+// blocks). The cidr, ipset and nft formats and a template of blocks take them.
+struct TBlockLengths {
+    std::optional<TPrefixLengths> Lengths4;
+    std::optional<TPrefixLengths> Lengths6;
+};
+
 // Reads a --modelo text: {primeiro} ({first}), {ultimo} ({last}), {cidr} and {prefixo}
 // ({prefix}) are fields, "{{" and "}}" write a brace; throws ECliFailure (usage) for any other
 // "{...}" or a lone brace.
 TTemplate ParseTemplate(const std::string& Text);
 
-// Writes one line of Template per range of both lists (Ranges), per prefix block (Cidr, or a
-// template with a block's fields) or per address (Addresses), IPv4 first.
+// Writes one line of Template per range of both lists (Ranges), per prefix block of the lengths
+// Blocks allows (Cidr, or a template with a block's fields) or per address (Addresses), IPv4
+// first.
 void WriteTemplateLines(const TRangeList& List4, const TRangeList6& List6, TOutputFormat Format,
-                        const TTemplate& Template, TOutputBuffer& Out);
+                        const TTemplate& Template, const TBlockLengths& Blocks, TOutputBuffer& Out);
 
 // Writes the optimised lists of a result in Format, the IPv4 list first, then the IPv6 list:
-// - Ranges: "first - last" lines; Cidr: "address/n" lines, the fewest blocks, ascending; the
-//   IPv6 addresses in the RFC 5952 text.
+// - Ranges: "first - last" lines; Cidr: "address/n" lines, the fewest blocks of the lengths
+//   Blocks allows, ascending; the IPv6 addresses in the RFC 5952 text.
 // - Ipset: for `ipset restore`, per set, the content replaced whole at one stroke, so that a
 //   scheduled reload over an older set of any size works and the live set is never empty or
 //   half-filled: "create NAME hash:net family inet hashsize H maxelem 4294967295 -exist"
 //   (family inet6 for IPv6) makes the set where it is missing; the same for the temporary set
 //   IpsetTemporaryName(NAME), then "flush" it, "add TEMP BLOCK" per block ("/32" and "/128"
-//   left out, as `ipset save` writes them), "swap TEMP NAME" and "destroy TEMP". maxelem is
+//   left out, as `ipset save` writes them; the lengths Blocks allows), "swap TEMP NAME" and
+//   "destroy TEMP". maxelem is
 //   ipset's largest, the same every time, because `-exist` takes an existing set only when its
 //   maxelem is the one asked for. A set cannot hold 0.0.0.0/0 or ::/0: each is written as its
 //   two /1 halves.
 // - Nft: for `nft -f`, one transaction: the table "inet zantel", then per set NAME
 //   (type ipv4_addr or ipv6_addr; flags interval) made if missing, emptied, and filled with
-//   its elements ("address", "address/n" or "first-last") in statements of NftChunkElements.
+//   its elements ("address", "address/n" or "first-last"; with lengths in Blocks, its blocks)
+//   in statements of NftChunkElements.
 // - Csv: the header "first,last,prefix", then one record per range; prefix ("address/n") is
 //   empty unless the range is one block.
 // - Json: an array of {"first": ..., "last": ..., "prefix": "address/n" or null}, one object
 //   per line.
 void WriteRangeLists(const TRangeList& List4, const TRangeList6& List6, TOutputFormat Format,
-                     const TSetNames& Sets, TOutputBuffer& Out);
+                     const TSetNames& Sets, const TBlockLengths& Blocks, TOutputBuffer& Out);
 
 // Writes both sides of a difference, the IPv4 one and then the IPv6 one, each in address
 // order, each range marked with its side: the line of the Ranges or Cidr format after "- "

@@ -50,14 +50,30 @@ TOutputFormat ParseFormat(const std::string& Word) {
                     "' (intervalos, cidr, enderecos, ipset, nft, csv, json ou texto)");
 }
 
-// The --limite value: a decimal number of addresses from 1 to 2^64 - 1.
-std::uint64_t ParseAddressLimit(const std::string& Text) {
-    std::uint64_t Limit = 0;
-    const auto [End, Error] = std::from_chars(Text.data(), Text.data() + Text.size(), Limit);
-    if (Text.empty() || Error != std::errc() || End != Text.data() + Text.size() || Limit == 0)
-        ThrowUsageError("--limite '" + EscapeName(Text) +
-                        "' inválido: um número de endereços, de 1 a 18446744073709551615");
-    return Limit;
+// A decimal number from Least to Most, or a usage error naming Option and saying what it counts.
+std::uint64_t ParseNumber(const std::string& Text, const std::string& Option, std::uint64_t Least,
+                          std::uint64_t Most, const std::string& What) {
+    std::uint64_t Number = 0;
+    const auto [End, Error] = std::from_chars(Text.data(), Text.data() + Text.size(), Number);
+    if (Text.empty() || Error != std::errc() || End != Text.data() + Text.size() ||
+        Number < Least || Number > Most)
+        ThrowUsageError(Option + " '" + EscapeName(Text) + "' inválido: " + What + ", de " +
+                        std::to_string(Least) + " a " + std::to_string(Most));
+    return Number;
+}
+
+// The --prefixos value: prefix lengths 0..Bits separated by commas.
+TPrefixLengths ParsePrefixLengths(const std::string& Text, const std::string& Option,
+                                  unsigned Bits) {
+    TPrefixLengths Lengths;
+    std::size_t Start = 0;
+    for (;;) {
+        const std::size_t Comma = std::min(Text.find(',', Start), Text.size());
+        Lengths.set(static_cast<std::size_t>(ParseNumber(Text.substr(Start, Comma - Start), Option,
+                                                         0, Bits, "comprimentos de prefixo")));
+        if (Comma == Text.size()) return Lengths;
+        Start = Comma + 1;
+    }
 }
 
 // nft 1.0.6's keywords that it refuses where a set's name goes, in byte order (found by loading
@@ -141,8 +157,20 @@ void CheckCommand(const TCliOptions& Options) {
     default:
         break;
     }
-    if (Options.AddressLimit != 0 && Options.Format != TOutputFormat::Addresses)
-        ThrowUsageError("--limite só se aplica com --enderecos");
+    const bool Grows = Options.Shape4.MinLength != 0 || Options.Shape4.Lengths ||
+                       Options.Shape6.MinLength != 0 || Options.Shape6.Lengths;
+    if (Options.AddressLimit != 0 && Options.Format != TOutputFormat::Addresses && !Grows)
+        ThrowUsageError("--limite só se aplica com --enderecos, --prefixo-min e --prefixos");
+    if (ShapesBlocks(Options) &&
+        ((Options.Command != TCommand::Optimize && Options.Command != TCommand::Invert &&
+          Options.Command != TCommand::Subtract && Options.Command != TCommand::Intersect) ||
+         (Options.Format != TOutputFormat::Cidr && Options.Format != TOutputFormat::Ipset &&
+          Options.Format != TOutputFormat::Nft &&
+          !(Options.Template && Options.Template->NeedsBlocks &&
+            Options.Format == TOutputFormat::Ranges))))
+        ThrowUsageError("--prefixo-min, --prefixos e --reduzir dão a forma dos blocos de "
+                        "optimizar, inverter, subtrair e intersectar: com --cidr, ipset, nft "
+                        "ou um --modelo com {cidr} ou {prefixo}");
     if (Options.Template &&
         ((Options.Command != TCommand::Optimize && Options.Command != TCommand::Invert &&
           Options.Command != TCommand::Subtract && Options.Command != TCommand::Intersect) ||
@@ -176,6 +204,12 @@ void CheckCommand(const TCliOptions& Options) {
 }
 
 } // namespace
+
+bool ShapesBlocks(const TCliOptions& Options) noexcept {
+    return Options.Shape4.MinLength != 0 || Options.Shape4.Lengths ||
+           Options.Shape6.MinLength != 0 || Options.Shape6.Lengths || Options.ReducePercent ||
+           Options.ReduceEntries;
+}
 
 bool IsValidSetName(const std::string& Name) noexcept {
     const auto IsLetter = [](char C) { return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z'); };
@@ -284,7 +318,24 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& Arguments) {
             else if (ValueOf("--threads", "--threads", Value))
                 Options.Threads = ParseThreadCount(Value, "--threads");
             else if (ValueOf("--limite", "--limit", Value))
-                Options.AddressLimit = ParseAddressLimit(Value);
+                Options.AddressLimit =
+                    ParseNumber(Value, "--limite", 1, ~std::uint64_t{0}, "um número de linhas");
+            else if (ValueOf("--prefixo-min", "--min-prefix", Value))
+                Options.Shape4.MinLength = static_cast<unsigned>(
+                    ParseNumber(Value, "--prefixo-min", 0, 32, "um comprimento de prefixo"));
+            else if (ValueOf("--prefixo-min-v6", "--min-prefix-v6", Value))
+                Options.Shape6.MinLength = static_cast<unsigned>(
+                    ParseNumber(Value, "--prefixo-min-v6", 0, 128, "um comprimento de prefixo"));
+            else if (ValueOf("--prefixos", "--prefixes", Value))
+                Options.Shape4.Lengths = ParsePrefixLengths(Value, "--prefixos", 32);
+            else if (ValueOf("--prefixos-v6", "--prefixes-v6", Value))
+                Options.Shape6.Lengths = ParsePrefixLengths(Value, "--prefixos-v6", 128);
+            else if (ValueOf("--reduzir", "--reduce", Value))
+                Options.ReducePercent =
+                    ParseNumber(Value, "--reduzir", 0, 1000000, "uma percentagem");
+            else if (ValueOf("--reduzir-entradas", "--reduce-entries", Value))
+                Options.ReduceEntries = ParseNumber(Value, "--reduzir-entradas", 1,
+                                                    ~std::uint64_t{0}, "um número de entradas");
             else if (ValueOf("--modelo", "--template", Value)) {
                 if (Options.Template) ThrowUsageError("--modelo repetido");
                 Options.Template = ParseTemplate(Value); // refused here, before any input is read

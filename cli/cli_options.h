@@ -3,6 +3,7 @@
 #pragma once
 
 #include "cli_filter_options.h"
+#include "range_list_prefix_lengths.h"
 
 #include <cstdint>
 #include <optional>
@@ -54,6 +55,13 @@ struct TTemplate {
     bool NeedsBlocks = false; // it names {cidr} or {prefixo}: each line is one prefix block
 };
 
+// The prefix lengths one family's blocks are written with (--prefixo-min, --prefixos and their
+// -v6 twins); nothing asked, every length.
+struct TPrefixShape {
+    unsigned MinLength = 0;                // --prefixo-min N: no block shorter than /N
+    std::optional<TPrefixLengths> Lengths; // --prefixos L,...: these lengths and the longest
+};
+
 struct TCliOptions {
     TCommand Command = TCommand::Help;
     TOutputFormat Format = TOutputFormat::Ranges;
@@ -67,11 +75,17 @@ struct TCliOptions {
     bool Clean = false;             // --limpar: explicar writes the list again, cleaned
     bool Remove = false;            // --remover: --limpar drops the lines instead of commenting
     unsigned Threads = 0;           // --threads N: the run's threads; 0 for ZANTEL_THREADS or all
-    // --limite N: the most addresses --enderecos writes; 0 for DefaultAddressLimit.
+    // --limite N: the most addresses --enderecos writes, or blocks a shortest or allowed length
+    // makes; 0 for DefaultAddressLimit.
     std::uint64_t AddressLimit = 0;
     std::optional<TTemplate> Template; // --modelo: each output line, its fields filled in
-    bool Recursive = false;            // --recursivo: a folder's subfolders are read too
-    TFilterOptions Filter;             // filtrar's own options
+    TPrefixShape Shape4, Shape6;       // the lengths of the blocks written, per family
+    // --reduzir PERCENT and --reduzir-entradas N: fewer distinct lengths for at most PERCENT
+    // percent more blocks, or at most N blocks (the larger allowance when both are given).
+    std::optional<std::uint64_t> ReducePercent;
+    std::optional<std::uint64_t> ReduceEntries;
+    bool Recursive = false; // --recursivo: a folder's subfolders are read too
+    TFilterOptions Filter;  // filtrar's own options
 };
 
 // Reads the arguments after the program name. Options may come before or after the command;
@@ -102,8 +116,12 @@ bool IsNftKeyword(const std::string& Name) noexcept;
 inline constexpr unsigned MaxThreads = 1024;
 unsigned ParseThreadCount(const std::string& Text, const std::string& Source);
 
-// The most addresses --enderecos writes without a --limite: a /8 of IPv4, 16,777,216 lines of up
-// to 16 bytes, so that a list holding "::/0" or "0.0.0.0/0" cannot fill a disk by accident.
+// True when the options shape the blocks written: a shortest or allowed length, or a reduction.
+bool ShapesBlocks(const TCliOptions& Options) noexcept;
+
+// The most addresses --enderecos writes without a --limite, and the most blocks --prefixo-min
+// and --prefixos make: a /8 of IPv4 as addresses, 16,777,216 lines, so that a list holding
+// "::/0" or "0.0.0.0/0" cannot fill a disk by accident.
 inline constexpr std::uint64_t DefaultAddressLimit = std::uint64_t{1} << 24;
 
 // The suffix of the IPv6 set's name when a result may hold both families: NAME for IPv4 and
