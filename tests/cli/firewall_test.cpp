@@ -63,13 +63,13 @@ protected:
 
     // The result of Command in each firewall, its sets of both families listed one after
     // another, equals its "a - b" lines: lista for IPv4 and lista-v6 for IPv6, or lista alone
-    // for the one family -6 asks for.
+    // for the one family -6 asks for. Shape is given to the firewall formats alone.
     void ExpectLoadedSets(const std::string& Name, const std::string& Command,
-                          const std::string& Input) {
+                          const std::string& Input, const std::string& Shape = "") {
         const TRun Expected = Run(Command, Input);
         ASSERT_EQ(Expected.Status, 0) << Name << ": " << Expected.Err;
         const bool Only6 = Command.find(" -6") != std::string::npos;
-        const TRun Ipset = Run(Command + " --formato ipset --nome lista", Input);
+        const TRun Ipset = Run(Command + " --formato ipset --nome lista " + Shape, Input);
         ASSERT_EQ(Ipset.Status, 0) << Name;
         std::string Members;
         for (const std::string Set : {"lista", "lista-v6"})
@@ -78,7 +78,7 @@ protected:
         EXPECT_EQ(AsRanges(Members), Expected.Out) << Name << ", ipset";
         EXPECT_EQ(Ipset.Out.find("create lista-v6 ") != std::string::npos, !Only6)
             << Name << ", ipset: " << Ipset.Out;
-        const TRun Nft = Run(Command + " --formato nft --nome lista", Input);
+        const TRun Nft = Run(Command + " --formato nft --nome lista " + Shape, Input);
         ASSERT_EQ(Nft.Status, 0) << Name;
         std::string Elements;
         for (const std::string Set : {"lista", "lista-v6"})
@@ -100,6 +100,17 @@ protected:
         EXPECT_EQ(AsRanges(NftElements(Nft.Out, "lista")), Expected.Out) << Name << ", nft";
     }
 };
+
+// Blocks of chosen lengths, and fewer lengths, hold the same addresses once loaded.
+TEST_F(RealFirewall, ShapedBlocks) {
+    const std::string Input = "10.0.0.0/8\n10.200.0.1-10.200.3.7\n192.0.2.0/25\n0.0.0.0\n"
+                              "2001:db8::/40\n2001:db8:ff00::1-2001:db8:ff00::80\n"
+                              "ffff:ffff:ffff:ffff:ffff:ffff:ffff:ff00/120\n";
+    for (const char* const Shape :
+         {"--prefixo-min 12 --prefixo-min-v6 44", "--prefixos 16,24,30 --prefixos-v6 48,64,124",
+          "--reduzir 50", "--reduzir-entradas 500"})
+        ExpectLoadedSets(Shape, "optimizar", Input, Shape);
+}
 
 TEST_F(RealFirewall, SmallListsAtTheEndsOfTheSpace) {
     File("ends.txt", "0.0.0.0\n255.255.255.255\n");

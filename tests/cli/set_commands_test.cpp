@@ -3,6 +3,9 @@
 // at the ends of the address space.
 #include "cli_runner.h"
 
+#include <algorithm>
+#include <random>
+#include <set>
 #include <string>
 
 namespace zantel::testing_support {
@@ -279,6 +282,142 @@ TEST_F(SetCommands, TemplateLines) {
              Usage,
          2},
     });
+}
+
+TEST_F(SetCommands, PrefixLengthsShapeTheBlocks) {
+    const std::string Usage = "; veja zantel-cli --help\n";
+    const std::string Shaping =
+        "zantel-cli: --prefixo-min, --prefixos e --reduzir dão a forma dos blocos de optimizar, "
+        "inverter, subtrair e intersectar: com --cidr, ipset, nft ou um --modelo com {cidr} ou "
+        "{prefixo}" +
+        Usage;
+    // 11.0.0.0/23, 12.0.0.0/23, 13.0.0.0/22, 14.0.0.0/20 and two /32s: six blocks, four lengths.
+    const std::string Mixed = "11.0.0.0-11.0.1.255\n12.0.0.0/23\n13.0.0.0/22\n14.0.0.0/20\n"
+                              "1.1.1.1\n1.1.1.3\n";
+    Expect({
+        {"no block shorter than /9", "optimizar --cidr --prefixo-min 9", "10.0.0.0/8\n1.2.3.4\n",
+         "1.2.3.4/32\n10.0.0.0/9\n10.128.0.0/9\n", "", 0},
+        {"only /24: the rest as /24s and single addresses", "optimizar --cidr --prefixes=24",
+         "10.0.0.0/23\n10.0.2.1\n", "10.0.0.0/24\n10.0.1.0/24\n10.0.2.1/32\n", "", 0},
+        {"the end of the IPv6 space, its own value", "optimizar --cidr --min-prefix-v6 127",
+         "ffff:ffff:ffff:ffff:ffff:ffff:ffff:fffc/126\n0.0.0.0/31\n",
+         "0.0.0.0/31\nffff:ffff:ffff:ffff:ffff:ffff:ffff:fffc/127\n"
+         "ffff:ffff:ffff:ffff:ffff:ffff:ffff:fffe/127\n",
+         "", 0},
+        {"the whole space in an ipset, as quarters", "optimizar --formato ipset -4 --prefixo-min 2",
+         "0.0.0.0/0\n",
+         "create zantel hash:net family inet hashsize 1024 maxelem 4294967295 -exist\n"
+         "create _zantel hash:net family inet hashsize 1024 maxelem 4294967295 -exist\n"
+         "flush _zantel\nadd _zantel 0.0.0.0/2\nadd _zantel 64.0.0.0/2\nadd _zantel 128.0.0.0/2\n"
+         "add _zantel 192.0.0.0/2\nswap _zantel zantel\ndestroy _zantel\n",
+         "", 0},
+        {"nft writes the blocks", "optimizar --formato nft -4 --prefixos 31", "10.0.0.1-10.0.0.4\n",
+         "add table inet zantel\n"
+         "add set inet zantel zantel { type ipv4_addr; flags interval; }\n"
+         "flush set inet zantel zantel\n"
+         "add element inet zantel zantel {\n\t10.0.0.1,\n\t10.0.0.2/31,\n\t10.0.0.4\n}\n",
+         "", 0},
+        {"a block template", "inverter -6 --modelo 'x {cidr}' --prefixo-min-v6 2", "8000::/1\n",
+         "x ::/2\nx 4000::/2\n", "", 0},
+        {"reduced: the /22 into /23s for one more entry", "optimizar --cidr --reduzir 20", Mixed,
+         "1.1.1.1/32\n1.1.1.3/32\n11.0.0.0/23\n12.0.0.0/23\n13.0.0.0/23\n13.0.2.0/23\n"
+         "14.0.0.0/20\n",
+         "", 0},
+        {"reduced to at most 14 entries: two lengths", "optimizar --cidr --reduce-entries 14",
+         Mixed,
+         "1.1.1.1/32\n1.1.1.3/32\n11.0.0.0/23\n12.0.0.0/23\n13.0.0.0/23\n13.0.2.0/23\n"
+         "14.0.0.0/23\n14.0.2.0/23\n14.0.4.0/23\n14.0.6.0/23\n14.0.8.0/23\n14.0.10.0/23\n"
+         "14.0.12.0/23\n14.0.14.0/23\n",
+         "", 0},
+        {"no room to reduce: the fewest blocks", "optimizar --cidr --reduzir 0", Mixed,
+         "1.1.1.1/32\n1.1.1.3/32\n11.0.0.0/23\n12.0.0.0/23\n13.0.0.0/22\n14.0.0.0/20\n", "", 0},
+        {"more blocks than the limit", "inverter -6 --cidr --prefixo-min-v6 64", "::/1\n", "",
+         "zantel-cli: o resultado tem 9223372036854775808 blocos IPv6 com estes "
+         "prefixos, mais do que os 16777216 permitidos: dê um --limite maior para os escrever" +
+             Usage,
+         2},
+        {"the limit raised", "optimizar --cidr --prefixo-min 30 --limite 2", "10.0.0.0/29\n",
+         "10.0.0.0/30\n10.0.0.4/30\n", "", 0},
+        {"ranges have no lengths", "optimizar --prefixo-min 8", "", "", Shaping, 2},
+        {"nor do counts", "contar --reduzir 10", "", "", Shaping, 2},
+        {"a length past the family's", "optimizar --cidr --prefixo-min 33", "", "",
+         "zantel-cli: --prefixo-min '33' inválido: um comprimento de prefixo, de 0 a 32" + Usage,
+         2},
+        {"a list with a hole", "optimizar --cidr --prefixos-v6 48,,64", "", "",
+         "zantel-cli: --prefixos-v6 '' inválido: comprimentos de prefixo, de 0 a 128" + Usage, 2},
+    });
+}
+
+// The shaped blocks of random lists, read back by zantel-cli itself: the same set, only the
+// lengths allowed, and a reduction that never adds lengths nor grows past its allowance.
+TEST_F(SetCommands, ShapedBlocksHoldTheSameSet) {
+    std::mt19937_64 Random(2612);
+    for (int Round = 0; Round < 6; ++Round) {
+        std::string List;
+        for (int Line = 0; Line < 300; ++Line) {
+            const unsigned Octet = static_cast<unsigned>(Random() % 4);
+            if (Random() % 2 != 0)
+                List += "10." + std::to_string(Octet) + "." + std::to_string(Random() % 256) +
+                        ".0/" + std::to_string(17 + Random() % 16) + "\n";
+            else
+                List += "2001:db8:" + std::to_string(Octet) + ":" +
+                        std::to_string(Random() % 10000) + "::/" +
+                        std::to_string(40 + Random() % 89) + "\n";
+        }
+        File("list.txt", List);
+        const std::string Plain = Run("optimizar list.txt").Out;
+        const std::string Fewest = Run("optimizar --cidr list.txt").Out;
+        const auto Lines = [](const std::string& Text) {
+            return static_cast<std::size_t>(std::count(Text.begin(), Text.end(), '\n'));
+        };
+        // The lengths written, "/24" for IPv4 and "/24v6" for IPv6.
+        const auto Lengths = [](const std::string& Text) {
+            std::set<std::string> Found;
+            std::size_t Start = 0;
+            for (std::size_t End; (End = Text.find('\n', Start)) != std::string::npos;
+                 Start = End + 1) {
+                const std::string Line = Text.substr(Start, End - Start);
+                const std::size_t Slash = Line.find('/');
+                Found.insert(Line.substr(Slash) +
+                             (Line.find(':') != std::string::npos ? "v6" : ""));
+            }
+            return Found;
+        };
+        struct TShape {
+            const char* Options;
+            bool (*Allowed)(int Length, bool Six); // nullptr: a reduction
+            std::size_t MostLines;                 // for a reduction
+        };
+        const std::size_t Most = Lines(Fewest);
+        const TShape Shapes[] = {
+            {"--prefixos 20,24,28 --prefixos-v6 48,64,96 --limite 9999999",
+             [](int L, bool Six) {
+                 return Six ? L == 48 || L == 64 || L == 96 || L == 128
+                            : L == 20 || L == 24 || L == 28 || L == 32;
+             },
+             0},
+            {"--prefixo-min 22 --prefixo-min-v6 56 --limite 9999999",
+             [](int L, bool Six) { return L >= (Six ? 56 : 22); }, 0},
+            // Each family within 25% of its own fewest blocks, or within 2000 entries.
+            {"--reduzir 25", nullptr, Most * 125 / 100 + 2},
+            {"--reduzir-entradas 2000", nullptr, std::max<std::size_t>(Most, 4000)},
+        };
+        for (const TShape& Shape : Shapes) {
+            File("shaped.txt",
+                 Run(std::string("optimizar --cidr ") + Shape.Options + " list.txt").Out);
+            const std::string Shaped = ReadTextFile(Dir / "shaped.txt");
+            EXPECT_EQ(Run("optimizar shaped.txt").Out, Plain) << Shape.Options;
+            const std::set<std::string> Used = Lengths(Shaped);
+            if (Shape.Allowed) {
+                for (const std::string& Length : Used)
+                    EXPECT_TRUE(Shape.Allowed(std::stoi(Length.substr(1)), Length.ends_with("v6")))
+                        << Shape.Options << ": " << Length;
+            } else {
+                EXPECT_LE(Used.size(), Lengths(Fewest).size()) << Shape.Options;
+                EXPECT_LE(Lines(Shaped), Shape.MostLines) << Shape.Options;
+            }
+        }
+    }
 }
 
 TEST_F(SetCommands, FoldersAndListsOfFiles) {
