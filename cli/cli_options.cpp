@@ -1,15 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "cli_options.h"
 
+#include "cli_compare.h"
 #include "cli_failure.h"
 #include "cli_filter.h"
 #include "cli_formats.h"
+#include "cli_input_names.h"
 
 #include <algorithm>
 #include <charconv>
 #include <iterator>
 #include <string_view>
-#include <sys/stat.h>
 
 namespace zantel::cli {
 
@@ -29,6 +30,7 @@ constexpr TCommandWord CommandWords[] = {
     {"contar", TCommand::Count},          {"count", TCommand::Count},
     {"explicar", TCommand::Explain},      {"explain", TCommand::Explain},
     {"filtrar", TCommand::Filter},        {"filter", TCommand::Filter},
+    {"comparar", TCommand::Compare},      {"compare", TCommand::Compare},
 };
 
 struct TFormatWord {
@@ -88,15 +90,9 @@ constexpr std::string_view NftKeywords[] = {
 
 // The checks that need the whole line: the number of inputs each command takes, and the
 // formats and options that mean something for it.
-// True when Name may stand for several files: a list of files ("@LIST") or a folder.
-bool MayHoldSeveral(const std::string& Name) {
-    struct stat Status;
-    return (Name.size() > 1 && Name[0] == '@') ||
-           (Name != "-" && ::stat(Name.c_str(), &Status) == 0 && S_ISDIR(Status.st_mode));
-}
-
 void CheckCommand(const TCliOptions& Options) {
     CheckFilterCommand(Options);
+    CheckCompareCommand(Options);
     const std::size_t Inputs = Options.Files.size();
     // The inputs are counted once folders and lists are expanded (CheckCommandLine again).
     const bool Counted = Options.Command == TCommand::Filter ||
@@ -294,7 +290,8 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& Arguments) {
                     ThrowUsageError("nome de conjunto inválido: uma letra e depois letras, "
                                     "algarismos, _ ou -, até 31 caracteres");
                 Options.SetName = Value;
-            } else if (!ParseFilterOption(Arguments, Index, Options.Filter))
+            } else if (!ParseFilterOption(Arguments, Index, Options.Filter) &&
+                       !ParseCompareOption(Arguments, Index, Options.Files.size(), Options.Compare))
                 ThrowUsageError("opção desconhecida '" + EscapeName(Argument) + "'");
         } else if (!HaveCommand) {
             const auto Found =
@@ -312,7 +309,7 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& Arguments) {
     if (!HaveCommand)
         ThrowUsageError(
             "falta o comando (optimizar, inverter, subtrair, intersectar, diferenca, contar, "
-            "explicar ou filtrar)");
+            "explicar, filtrar ou comparar)");
     CheckCommand(Options);
     return Options;
 }

@@ -2,6 +2,7 @@
 // The command line: one command, the options and the input files.
 #pragma once
 
+#include "cli_compare_options.h"
 #include "cli_filter_options.h"
 
 #include <cstdint>
@@ -20,6 +21,7 @@ enum class TCommand {
     Count,     // "contar" (alias "count"): [FILE...]
     Explain,   // "explicar" (alias "explain"): which lines are needed, [FILE...]
     Filter,    // "filtrar" (alias "filter"): the lines of texts that touch a list, LIST [FILE...]
+    Compare,   // "comparar" (alias "compare"): the figures of pairs of inputs, FILE FILE...
     Help,      // --help or -h anywhere
     Version,   // --version anywhere
 };
@@ -72,6 +74,7 @@ struct TCliOptions {
     std::optional<TTemplate> Template; // --modelo: each output line, its fields filled in
     bool Recursive = false;            // --recursivo: a folder's subfolders are read too
     TFilterOptions Filter;             // filtrar's own options
+    TCompareOptions Compare;           // comparar's own options
 };
 
 // Reads the arguments after the program name. Options may come before or after the command;
