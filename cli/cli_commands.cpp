@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli_commands.h"
 
+#include "cli_compare.h"
 #include "cli_explain.h"
 #include "cli_filter.h"
 #include "cli_formats.h"
@@ -287,6 +288,8 @@ TCommandResult RunCommand(const TCliOptions& Options, const TInputReader& ReadIn
         return RunCount(Options, Files, ReadInput, Out);
     case TCommand::Filter:
         return RunFilter(Options, ReadInput, Out);
+    case TCommand::Compare:
+        return RunCompare(Options, ReadInput, Out);
     case TCommand::Explain: // its lines judged one by one: read by its own rules
         return {RunExplain({Options.Files,
                             Options.Format == TOutputFormat::Csv    ? TReportFormat::Csv

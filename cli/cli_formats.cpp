@@ -273,8 +273,7 @@ std::size_t Columns(std::string_view Text) {
 }
 
 void WriteCountTable(const std::vector<TCountRow>& Rows, TOutputBuffer& Out) {
-    constexpr std::size_t Fields = 9;
-    std::vector<std::array<std::string, Fields>> Cells;
+    std::vector<std::vector<std::string>> Cells;
     Cells.push_back({"ficheiro", "família", "linhas", "com erro", "ignoradas", "itens",
                      "intervalos", "blocos CIDR", "endereços"});
     for (const TCountRow& Row : Rows)
@@ -283,20 +282,7 @@ void WriteCountTable(const std::vector<TCountRow>& Rows, TOutputBuffer& Out) {
                          std::to_string(Row.BadLines), std::to_string(Row.SkippedLines),
                          std::to_string(Row.Entries), std::to_string(Row.Ranges),
                          std::to_string(Row.Blocks), Row.Addresses.ToString()});
-    std::array<std::size_t, Fields> Widths{};
-    for (const auto& Line : Cells)
-        for (std::size_t F = 0; F < Fields; ++F)
-            Widths[F] = std::max(Widths[F], Columns(Line[F]));
-    for (const auto& Line : Cells) {
-        std::string Text;
-        for (std::size_t F = 0; F < Fields; ++F) {
-            const std::string Padding(Widths[F] - Columns(Line[F]), ' ');
-            if (F > 0) Text += "  ";
-            // The name and the family to the left, the figures to the right.
-            Text += F < 2 ? Line[F] + Padding : Padding + Line[F];
-        }
-        Out.Append(Text + "\n");
-    }
+    WriteTable(Cells, 2, Out);
 }
 
 std::string FamilyWord(const TCountRow& Row) {
@@ -337,6 +323,25 @@ void WriteCountJson(const std::vector<TCountRow>& Rows, TOutputBuffer& Out) {
 }
 
 } // namespace
+
+void WriteTable(const std::vector<std::vector<std::string>>& Cells, std::size_t Left,
+                TOutputBuffer& Out) {
+    std::vector<std::size_t> Widths;
+    for (const auto& Line : Cells) {
+        Widths.resize(std::max(Widths.size(), Line.size()));
+        for (std::size_t F = 0; F < Line.size(); ++F)
+            Widths[F] = std::max(Widths[F], Columns(Line[F]));
+    }
+    for (const auto& Line : Cells) {
+        std::string Text;
+        for (std::size_t F = 0; F < Line.size(); ++F) {
+            const std::string Padding(Widths[F] - Columns(Line[F]), ' ');
+            if (F > 0) Text += "  ";
+            Text += F < Left ? Line[F] + Padding : Padding + Line[F];
+        }
+        Out.Append(Text + "\n");
+    }
+}
 
 std::string IpsetTemporaryName(const std::string& Name) {
     if (Name.size() < 31) return "_" + Name;

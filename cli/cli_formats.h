@@ -114,6 +114,12 @@ struct TCountRow {
 // File names are written as messages show them (EscapeName): valid UTF-8 on one line.
 void WriteCounts(const std::vector<TCountRow>& Rows, TOutputFormat Format, TOutputBuffer& Out);
 
+// Writes Cells as a table, a line per row, its columns two spaces apart and aligned as a
+// terminal shows them (a UTF-8 character one column): the first Left columns (names) to the
+// left, the others (figures) to the right.
+void WriteTable(const std::vector<std::vector<std::string>>& Cells, std::size_t Left,
+                TOutputBuffer& Out);
+
 // A name as escaped for messages (EscapeName: no control character left) as a JSON string,
 // quotes included, and as a CSV field, quoted when it holds a comma or a quote.
 std::string JsonString(std::string_view Text);

@@ -111,6 +111,12 @@ private:
 
 } // namespace
 
+bool MayHoldSeveral(const std::string& Name) {
+    struct stat Status;
+    return (Name.size() > 1 && Name[0] == '@') ||
+           (Name != "-" && ::stat(Name.c_str(), &Status) == 0 && S_ISDIR(Status.st_mode));
+}
+
 std::vector<std::string> ExpandInputNames(const std::vector<std::string>& Names, bool Recursive,
                                           TOutputBuffer& Errors, bool& Trouble) {
     TExpander Expander(Recursive, Errors, Trouble);

@@ -19,4 +19,7 @@ namespace zantel::cli {
 std::vector<std::string> ExpandInputNames(const std::vector<std::string>& Names, bool Recursive,
                                           TOutputBuffer& Errors, bool& Trouble);
 
+// True when Name may stand for several files: a list of files ("@LIST") or a folder.
+bool MayHoldSeveral(const std::string& Name);
+
 } // namespace zantel::cli

@@ -1,15 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "cli_options.h"
 
+#include "cli_compare.h"
 #include "cli_failure.h"
 #include "cli_filter.h"
 #include "cli_formats.h"
+#include "cli_input_names.h"
 
 #include <algorithm>
 #include <charconv>
 #include <iterator>
 #include <string_view>
-#include <sys/stat.h>
 
 namespace zantel::cli {
 
@@ -29,6 +30,7 @@ constexpr TCommandWord CommandWords[] = {
     {"contar", TCommand::Count},          {"count", TCommand::Count},
     {"explicar", TCommand::Explain},      {"explain", TCommand::Explain},
     {"filtrar", TCommand::Filter},        {"filter", TCommand::Filter},
+    {"comparar", TCommand::Compare},      {"compare", TCommand::Compare},
 };
 
 struct TFormatWord {
@@ -104,15 +106,9 @@ constexpr std::string_view NftKeywords[] = {
 
 // The checks that need the whole line: the number of inputs each command takes, and the
 // formats and options that mean something for it.
-// True when Name may stand for several files: a list of files ("@LIST") or a folder.
-bool MayHoldSeveral(const std::string& Name) {
-    struct stat Status;
-    return (Name.size() > 1 && Name[0] == '@') ||
-           (Name != "-" && ::stat(Name.c_str(), &Status) == 0 && S_ISDIR(Status.st_mode));
-}
-
 void CheckCommand(const TCliOptions& Options) {
     CheckFilterCommand(Options);
+    CheckCompareCommand(Options);
     const std::size_t Inputs = Options.Files.size();
     // The inputs are counted once folders and lists are expanded (CheckCommandLine again).
     const bool Counted = Options.Command == TCommand::Filter ||
@@ -345,7 +341,8 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& Arguments) {
                     ThrowUsageError("nome de conjunto inválido: uma letra e depois letras, "
                                     "algarismos, _ ou -, até 31 caracteres");
                 Options.SetName = Value;
-            } else if (!ParseFilterOption(Arguments, Index, Options.Filter))
+            } else if (!ParseFilterOption(Arguments, Index, Options.Filter) &&
+                       !ParseCompareOption(Arguments, Index, Options.Files.size(), Options.Compare))
                 ThrowUsageError("opção desconhecida '" + EscapeName(Argument) + "'");
         } else if (!HaveCommand) {
             const auto Found =
@@ -363,7 +360,7 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& Arguments) {
     if (!HaveCommand)
         ThrowUsageError(
             "falta o comando (optimizar, inverter, subtrair, intersectar, diferenca, contar, "
-            "explicar ou filtrar)");
+            "explicar, filtrar ou comparar)");
     CheckCommand(Options);
     return Options;
 }
@@ -377,6 +374,8 @@ const char* HelpText() noexcept {
            "            zantel-cli explicar [--formato texto|csv|json] [FICHEIRO ...]\n"
            "            zantel-cli explicar --limpar [--remover] [FICHEIRO] [-o SAÍDA]\n"
            "            zantel-cli filtrar [OPÇÕES] LISTA|-e ITEM [FICHEIRO ...]\n"
+           "            zantel-cli comparar [OPÇÕES] FICHEIRO [--como NOME] [--contra]\n"
+           "                       FICHEIRO ...\n"
            "\n"
            "Lê listas IPv4 e IPv6, um item por linha (\"127.0.0.1\", \"192.168.0.0/16\",\n"
            "\"10.0.0.0 - 10.255.255.255\", \"2001:db8::/32\", \"::1 - ::ff\"; \"#\" inicia um\n"
@@ -400,8 +399,11 @@ const char* HelpText() noexcept {
            "  filtrar      as linhas de cada FICHEIRO de texto livre (registos, CSV) que\n"
            "               têm um endereço da LISTA, tal como estão e pela ordem; ver\n"
            "               \"Opções de filtrar\" abaixo\n"
-           "(optimize, invert, except, intersect, diff, count, explain e filter são\n"
-           "sinónimos.)\n"
+           "  comparar     por par de ficheiros e família: os intervalos depois de optimizar\n"
+           "               e os endereços de cada um, os da união e os que ambos cobrem;\n"
+           "               cada par por omissão, ver \"Opções de comparar\" abaixo\n"
+           "(optimize, invert, except, intersect, diff, count, explain, filter e compare\n"
+           "são sinónimos.)\n"
            "Sem FICHEIRO, ou com \"-\", lê a entrada padrão. optimizar e inverter juntam os\n"
            "ficheiros numa só lista; os outros comandos optimizam cada ficheiro à parte, e\n"
            "o total de contar é o de todos juntos.\n"
@@ -431,9 +433,9 @@ const char* HelpText() noexcept {
            "                  json        uma lista de objetos {first, last, prefix}\n"
            "                  enderecos   um endereço por linha, de cada intervalo, por\n"
            "                              ordem; recusado acima de --limite endereços\n"
-           "                contar escreve uma tabela, csv ou json; diferenca acrescenta\n"
-           "                o campo side (old ou new) e não escreve ipset, nft nem\n"
-           "                enderecos.\n"
+           "                contar e comparar escrevem uma tabela, csv ou json; diferenca\n"
+           "                acrescenta o campo side (old ou new) e não escreve ipset, nft\n"
+           "                nem enderecos.\n"
            "                explicar escreve texto (por omissão), csv ou json.\n"
            "  --cidr        o mesmo que --formato cidr\n"
            "  --enderecos   o mesmo que --formato enderecos (sinónimo: --single-ips)\n"
@@ -532,6 +534,16 @@ const char* HelpText() noexcept {
            "  -d, --delimitador SEP\n"
            "                o carácter que separa os campos, por omissão o tab\n"
            "                (sinónimo: --delimiter)\n"
+           "\n"
+           "Opções de comparar. Cada FICHEIRO é lido e optimizado uma vez; uma PASTA ou\n"
+           "uma @LISTA dão os seus ficheiros, cada um com o seu nome. O csv tem as colunas\n"
+           "da comparação do iprange, name1,name2,entries1,entries2,ips1,ips2,\n"
+           "combined_ips,common_ips, e depois family.\n"
+           "  --primeiro    o primeiro FICHEIRO com cada um dos outros (sinónimo: --first)\n"
+           "  --contra      cada FICHEIRO antes desta opção com cada um dos que vêm depois\n"
+           "                (sinónimo: --against)\n"
+           "  --como NOME   mostra o FICHEIRO logo antes da opção (também -) como NOME, e\n"
+           "                não uma PASTA nem uma @LISTA (sinónimo: --as)\n"
            "\n"
            "Cada linha que não se lê é indicada na saída de erro: \"FICHEIRO: Erro na linha N\".\n"
            "Estado de saída: 0 tudo lido, 1 linhas com erro, 2 erro de utilização, de\n"

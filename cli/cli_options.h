@@ -2,6 +2,7 @@
 // The command line: one command, the options and the input files.
 #pragma once
 
+#include "cli_compare_options.h"
 #include "cli_filter_options.h"
 #include "range_list_prefix_lengths.h"
 
@@ -21,6 +22,7 @@ enum class TCommand {
     Count,     // "contar" (alias "count"): [FILE...]
     Explain,   // "explicar" (alias "explain"): which lines are needed, [FILE...]
     Filter,    // "filtrar" (alias "filter"): the lines of texts that touch a list, LIST [FILE...]
+    Compare,   // "comparar" (alias "compare"): the figures of pairs of inputs, FILE FILE...
     Help,      // --help or -h anywhere
     Version,   // --version anywhere
 };
@@ -84,8 +86,9 @@ struct TCliOptions {
     // percent more blocks, or at most N blocks (the larger allowance when both are given).
     std::optional<std::uint64_t> ReducePercent;
     std::optional<std::uint64_t> ReduceEntries;
-    bool Recursive = false; // --recursivo: a folder's subfolders are read too
-    TFilterOptions Filter;  // filtrar's own options
+    bool Recursive = false;  // --recursivo: a folder's subfolders are read too
+    TFilterOptions Filter;   // filtrar's own options
+    TCompareOptions Compare; // comparar's own options
 };
 
 // Reads the arguments after the program name. Options may come before or after the command;

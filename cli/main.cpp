@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // zantel-cli: the range engine for scripts and pipelines.
-//   zantel-cli optimizar|inverter|subtrair|intersectar|diferenca|contar [OPTIONS] [FILE ...]
+//   zantel-cli optimizar|inverter|subtrair|intersectar|diferenca|contar|comparar [OPTIONS]
+//              [FILE ...]
 #include "cli_commands.h"
+#include "cli_compare.h"
 #include "cli_failure.h"
 #include "cli_files.h"
 #include "cli_input_names.h"
@@ -118,7 +120,10 @@ TExitStatus Run(const TCliOptions& Options, TOutputBuffer& Errors) {
     TCliOptions Expanded = Options;
     bool Trouble = false;
     if (Options.Command != TCommand::Filter && !Options.Files.empty()) {
-        Expanded.Files = ExpandInputNames(Options.Files, Options.Recursive, Errors, Trouble);
+        if (Options.Command == TCommand::Compare)
+            ExpandCompareInputs(Expanded, Errors, Trouble); // --contra and --como kept in place
+        else
+            Expanded.Files = ExpandInputNames(Options.Files, Options.Recursive, Errors, Trouble);
         if (Expanded.Files.empty()) {
             std::string Names;
             for (const std::string& Name : Options.Files)

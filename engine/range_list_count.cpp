@@ -38,6 +38,17 @@ TAddressCount& TAddressCount::operator+=(const TAddressCount& Other) noexcept {
     return *this;
 }
 
+TAddressCount& TAddressCount::operator-=(const TAddressCount& Other) noexcept {
+    std::uint64_t Borrow = 0;
+    for (std::size_t I = 0; I < Size; ++I) {
+        const std::uint64_t Difference = Limbs[I] - Other.Limbs[I];
+        const std::uint64_t BorrowOut = Limbs[I] < Other.Limbs[I] ? 1 : 0;
+        Limbs[I] = Difference - Borrow;
+        Borrow = BorrowOut | (Difference < Borrow ? 1 : 0);
+    }
+    return *this;
+}
+
 std::string TAddressCount::ToString() const {
     // Long division by 10^19, the largest power of ten in 64 bits, one bit at a time: each
     // pass gives the lowest 19 digits. Plain 64-bit steps, as the 32-bit compilers have no

@@ -23,6 +23,8 @@ public:
     TAddressCount& AddRange(const TRange& Range) noexcept;
     TAddressCount& AddRange(const TRange6& Range) noexcept;
     TAddressCount& operator+=(const TAddressCount& Other) noexcept;
+    // Takes away Other, which is no more than this count.
+    TAddressCount& operator-=(const TAddressCount& Other) noexcept;
 
     // The count in decimal, without leading zeros ("0" for none).
     std::string ToString() const;

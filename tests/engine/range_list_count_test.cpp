@@ -41,6 +41,23 @@ TEST(TAddressCount, WritesTheExactDecimal) {
     EXPECT_EQ(TAddressCount(5), TAddressCount().AddRange(TRange{10, 14}));
 }
 
+TEST(TAddressCount, SubtractionBorrowsAcrossLimbs) {
+    const TRange6 Whole6{MinAddress6, MaxAddress6};
+    const auto Minus = [](TAddressCount Count, const TAddressCount& Other) {
+        return (Count -= Other).ToString();
+    };
+    TAddressCount Twice;
+    Twice.AddRange(Whole6).AddRange(Whole6);
+    const TAddressCount Whole = TAddressCount().AddRange(Whole6);
+    EXPECT_EQ(Minus(Twice, Whole), "340282366920938463463374607431768211456");
+    EXPECT_EQ(Minus(Whole, TAddressCount(1)), "340282366920938463463374607431768211455");
+    EXPECT_EQ(Minus(Whole, Whole), "0");
+    TAddressCount Power64(~std::uint64_t{0});
+    Power64 += TAddressCount(1);
+    EXPECT_EQ(Minus(Power64, TAddressCount(1)), "18446744073709551615");
+    EXPECT_EQ(Minus(TAddressCount(7), TAddressCount(7)), "0");
+}
+
 TEST(CountAddresses, TheEndsOfEachSpace) {
     EXPECT_EQ(CountAddresses(TRangeList{}).ToString(), "0");
     EXPECT_EQ(CountAddresses(TRangeList{{MinAddress, MaxAddress}}).ToString(), "4294967296");
