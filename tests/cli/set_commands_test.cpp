@@ -420,6 +420,34 @@ TEST_F(SetCommands, ShapedBlocksHoldTheSameSet) {
     }
 }
 
+// Every address on a line, and templates that write ranges or blocks, of random lists of both
+// families read back by zantel-cli itself: the same set each time.
+TEST_F(SetCommands, WrittenFormsHoldTheSameSet) {
+    std::mt19937_64 Random(1218);
+    for (int Round = 0; Round < 4; ++Round) {
+        std::string List;
+        for (int Line = 0; Line < 200; ++Line) {
+            const std::string Low = std::to_string(Random() % 256);
+            if (Random() % 2 != 0)
+                List += (Random() % 8 == 0 ? "255.255.255."
+                                           : "10.0." + std::to_string(Random() % 4) + ".") +
+                        Low + "/" + std::to_string(26 + Random() % 7) + "\n";
+            else
+                List += (Random() % 8 == 0 ? std::string("ffff:ffff:ffff:ffff:ffff:ffff:ffff:")
+                                           : "2001:db8::" + std::to_string(Random() % 4) + ":") +
+                        Low + "/" + std::to_string(122 + Random() % 7) + "\n";
+        }
+        File("list.txt", List);
+        const std::string Plain = Run("optimizar list.txt").Out;
+        for (const char* const Form :
+             {"--enderecos", "--modelo '{primeiro} - {ultimo}'", "--modelo '{cidr}'",
+              "--cidr --modelo '{first}/{prefix}'", "--enderecos --modelo '{ultimo}'"}) {
+            File("written.txt", Run(std::string("optimizar ") + Form + " list.txt").Out);
+            EXPECT_EQ(Run("optimizar written.txt").Out, Plain) << Form;
+        }
+    }
+}
+
 TEST_F(SetCommands, FoldersAndListsOfFiles) {
     fs::create_directories(Dir / "d/sub");
     File("d/b.txt", "10.0.0.1\n");
