@@ -254,7 +254,8 @@ TCommandResult RunCompare(const TCliOptions& Options, const TInputReader& ReadIn
         if (Has6) Rows.push_back({First, Second, 6, {}});
     }
     // The pairs on the run's threads: comparar of 20 lists of 100,000 lines takes 147 ms where
-    // the pairs one after another took 175 (bench/compare_lists.sh, two CPUs).
+    // the pairs one after another took 175 (bench/compare_lists.sh, two CPUs); beside a
+    // competing load, where the run has one thread, 205 against 202.
     runtime::ParallelFor(Rows.size(), [&](std::size_t I) {
         TCompareRow& Row = Rows[I];
         Row.Common = Row.Family == 4
