@@ -775,6 +775,13 @@ TExitStatus RunExplain(const TExplainRequest& Request, TOutputBuffer& Out) {
     if (Request.Clean && Files.size() != 1) ThrowUsageError("explicar --limpar lê um só ficheiro");
     if (Files.size() > MaxInputs) ThrowUsageError("demasiados ficheiros");
 
+    // The report's large buffers (the entries' places, the cover's sorted keys and findings)
+    // come from a heap stretch under huge pages, where they took a page fault for every 4 KiB:
+    // on 1M mixed lines 86.9 ms against 130.4 idle, 89.8 against 162.9 beside a competing
+    // load (medians of 15 interleaved runs), for a peak of 40.4 MB against 35.7; on 1M IPv6
+    // lines 448 ms against 835, 123 MB against 98; --limpar 99 ms against 182. For the other
+    // commands, whose lists already take such pages, it changed nothing but their peak.
+    runtime::KeepLargeBuffers();
     TExplained Lines;
     TLineReader Reader(ReadBlockSize);
     // The input of --limpar stays open to be read again as it writes the list.

@@ -107,8 +107,8 @@ private:
 // the calling thread by copying (the new pages alone 9 ms), 0.2-0.3 ms this way.
 template <class TEntry> void AppendRoom(std::vector<TEntry>& List, TEntryRoom<TEntry>& Room);
 
-// The window's heap: large blocks kept for reuse within a command and the heap's first stretch
-// under huge pages (glibc only; nothing elsewhere, or with plain memory).
+// The heap of the window and of explicar: large blocks kept for reuse within a command and the
+// heap's first stretch under huge pages (glibc only; nothing elsewhere, or with plain memory).
 void KeepLargeBuffers() noexcept;
 // Gives the heap's free memory back to the system (glibc only); cheap when there is none.
 void GiveBackFreeMemory() noexcept;
