@@ -14,6 +14,7 @@
 #include "vector_code.h"
 #include "zantel_version.h"
 
+#include <algorithm>
 #include <charconv>
 #include <csignal>
 #include <cstdint>
@@ -45,8 +46,16 @@ public:
 
     void BadLine(std::uint64_t Number) override {
         constexpr std::size_t NumberRoom = 21; // 20 digits and the line break
-        Errors.Append(Prefix);
-        char* P = Errors.Reserve(NumberRoom);
+        // One reservation for the whole line, as a list of bad lines reports a million of them;
+        // a name too long for that (far past any path's length) goes in on its own.
+        char* P;
+        if (Prefix.size() <= PrefixRoom) {
+            P = Errors.Reserve(Prefix.size() + NumberRoom);
+            P = std::copy(Prefix.begin(), Prefix.end(), P);
+        } else {
+            Errors.Append(Prefix);
+            P = Errors.Reserve(NumberRoom);
+        }
         P = std::to_chars(P, P + NumberRoom, Number).ptr;
         *P++ = '\n';
         Errors.Commit(P);
@@ -54,6 +63,7 @@ public:
     void BeforeRead() override { Errors.Flush(); }
 
 private:
+    static constexpr std::size_t PrefixRoom = ErrorBufferSize / 2;
     TOutputBuffer& Errors;
     std::string Prefix;
 };
