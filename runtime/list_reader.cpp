@@ -159,36 +159,73 @@ TPartReading<TSink4, TSink6, TOnBad> PartReading(TFamilyChoice Families, TSink4&
 
 // A part of an input read on a thread of the pool: its entries in rooms of its own, its bad
 // lines as the distance of each from the one before, seven bits a byte, the last byte of each
-// without its top bit (a byte or two each, whatever the line).
+// without its top bit (a byte or two each, whatever the line). No distance is 0, so a 0 starts
+// a run of bad lines that follow one another, its length written after it the same way: a part
+// of 5M bad lines in a row keeps a few bytes, where it kept 5 MB (a 10M-line file of bad lines
+// read in two parts peaked at 10.5 MB, against 3.3 before the parts).
 struct TPart {
     std::uint64_t From = 0, Stop = 0; // its bytes; Stop 0 for the rest of a file
     TEntryRoom<TRange> Room4;
     TEntryRoom<TRange6> Room6;
     std::vector<unsigned char> BadLines;
     std::uint64_t LastBad = 0;
+    std::uint64_t Run = 0; // bad lines right after LastBad - Run, not yet written
     TListSummary Summary;
     std::uint64_t End = 0; // where its reading ended
     int Error = 0;
 
     void KeepBadLine(std::uint64_t Number) {
-        std::uint64_t Distance = Number - LastBad;
+        const std::uint64_t Distance = Number - LastBad;
         LastBad = Number;
-        for (; Distance >= 0x80; Distance >>= 7)
-            BadLines.push_back(static_cast<unsigned char>(Distance | 0x80));
-        BadLines.push_back(static_cast<unsigned char>(Distance));
+        if (Distance == 1) {
+            ++Run;
+            return;
+        }
+        KeepRun();
+        KeepNumber(Distance);
     }
     template <class TOnBad> void ForEachBadLine(std::uint64_t FirstLine, TOnBad&& OnBad) const {
-        std::uint64_t Number = FirstLine, Distance = 0;
+        std::uint64_t Number = FirstLine, Value = 0;
         unsigned Shift = 0;
+        bool InRun = false; // the value read is a run's length
+        const auto Lines = [&](std::uint64_t Count) {
+            for (; Count != 0; --Count)
+                OnBad(++Number);
+        };
         for (const unsigned char Byte : BadLines) {
-            Distance |= std::uint64_t{Byte & 0x7Fu} << Shift;
+            Value |= std::uint64_t{Byte & 0x7Fu} << Shift;
             Shift += 7;
             if (Byte & 0x80) continue;
-            Number += Distance;
-            OnBad(Number);
-            Distance = 0;
+            if (InRun) {
+                Lines(Value);
+                InRun = false;
+            } else if (Value == 0) {
+                InRun = true;
+            } else {
+                Number += Value;
+                OnBad(Number);
+            }
+            Value = 0;
             Shift = 0;
         }
+        Lines(Run);
+    }
+
+private:
+    void KeepNumber(std::uint64_t Value) {
+        for (; Value >= 0x80; Value >>= 7)
+            BadLines.push_back(static_cast<unsigned char>(Value | 0x80));
+        BadLines.push_back(static_cast<unsigned char>(Value));
+    }
+    void KeepRun() {
+        if (Run == 0) return;
+        if (Run == 1) { // as short as a run's mark
+            KeepNumber(1);
+        } else {
+            BadLines.push_back(0);
+            KeepNumber(Run);
+        }
+        Run = 0;
     }
 };
 

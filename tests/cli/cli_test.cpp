@@ -221,19 +221,26 @@ TEST_F(CliTest, LargeFilesReadByTwoThreadsReadAsThroughAPipe) {
             else
                 Text.append(Line, static_cast<std::size_t>(std::snprintf(
                                       Line, sizeof Line, Forms[Form], Address, Address)));
-            if (I % BadEvery == 0) Text.append(Address).append(Six ? ":x - 1\n" : ".x - 1\n");
+            // With BadEvery 5, bad lines come in runs of one to seven, and once of 5000.
+            const unsigned Bad = BadEvery != 5 ? 1 : I == 200000 ? 5000 : 1 + I % 7;
+            if (I % BadEvery == 0)
+                for (unsigned R = 0; R < Bad; ++R)
+                    Text.append(Address).append(Six ? ":x - 1\n" : ".x - 1\n");
             if (I % BadEvery == 1 && Family == TFamily::Both)
                 Text.append("10.0.0.1 - ").append(Address).append("\n"); // a mixed range
             if (I == 300000) Text.append(100000, ' ').append(Six ? "::0:1\n" : "0x0A.0.0.1\n");
         }
         return Text + (Family == TFamily::Only4 ? "10.0.0.300" : "1::2::3");
     };
-    for (const auto& [Name, Family, BadEvery] : {std::tuple{"IPv4, few bad", TFamily::Only4, 9973u},
-                                                 std::tuple{"IPv4, many bad", TFamily::Only4, 7u},
-                                                 std::tuple{"IPv6, few bad", TFamily::Only6, 9973u},
-                                                 std::tuple{"IPv6, many bad", TFamily::Only6, 7u},
-                                                 std::tuple{"both, few bad", TFamily::Both, 9973u},
-                                                 std::tuple{"both, many bad", TFamily::Both, 7u}}) {
+    for (const auto& [Name, Family, BadEvery] :
+         {std::tuple{"IPv4, few bad", TFamily::Only4, 9973u},
+          std::tuple{"IPv4, many bad", TFamily::Only4, 7u},
+          std::tuple{"IPv4, bad in runs", TFamily::Only4, 5u},
+          std::tuple{"IPv6, few bad", TFamily::Only6, 9973u},
+          std::tuple{"IPv6, many bad", TFamily::Only6, 7u},
+          std::tuple{"both, few bad", TFamily::Both, 9973u},
+          std::tuple{"both, many bad", TFamily::Both, 7u},
+          std::tuple{"both, bad in runs", TFamily::Both, 5u}}) {
         SCOPED_TRACE(Name);
         File("big.txt", Make(Family, BadEvery));
         std::vector<std::string> Jobs = {"optimizar", "inverter --cidr"};
