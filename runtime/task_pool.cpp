@@ -190,14 +190,21 @@ unsigned FreeCpus() noexcept {
 #ifdef __linux__
     try {
         // "0.50 1.73 3.23 2/150 12345": the fourth field counts the runnable tasks, this one too.
-        const std::string Load = SmallFile("/proc/loadavg");
-        std::size_t At = 0;
-        for (int Field = 0; Field < 3 && At != std::string::npos; ++Field)
-            At = Load.find(' ', At + (Field > 0));
-        if (At != std::string::npos)
-            if (const long long Runnable = Number(std::string_view(Load).substr(At + 1));
-                Runnable > 1)
-                Others = static_cast<unsigned>(std::min<long long>(Runnable - 1, Usable));
+        // The fewest of three readings: on an idle machine one reading in six or seven also
+        // counts a task that runs for a moment (a kernel thread, a pipeline's other end), and a
+        // run then took one thread where two were free; three readings in a row saw one once in
+        // 2000 tries, and beside a busy loop never fewer than two.
+        long long Runnable = -1;
+        for (int Reading = 0; Reading < 3 && Runnable != 1; ++Reading) {
+            const std::string Load = SmallFile("/proc/loadavg");
+            std::size_t At = 0;
+            for (int Field = 0; Field < 3 && At != std::string::npos; ++Field)
+                At = Load.find(' ', At + (Field > 0));
+            if (At == std::string::npos) break;
+            const long long Now = Number(std::string_view(Load).substr(At + 1));
+            if (Runnable < 0 || Now < Runnable) Runnable = Now;
+        }
+        if (Runnable > 1) Others = static_cast<unsigned>(std::min<long long>(Runnable - 1, Usable));
     } catch (const std::bad_alloc&) {
         // No memory for the file's text: no other work is counted.
     }

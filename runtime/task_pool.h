@@ -14,7 +14,8 @@ namespace zantel::runtime {
 unsigned UsableCpus() noexcept;
 
 // The CPUs of UsableCpus() that other work leaves free at this moment: fewer by the tasks
-// runnable on the machine other than the caller (Linux: /proc/loadavg), at least 1. Beside a
+// runnable on the machine other than the caller (Linux: /proc/loadavg, the fewest of three
+// readings, so that a task that runs for a moment is not counted), at least 1. Beside a
 // competing load a second thread only waits for its share: zantel-cli optimizar on 1M mixed
 // lines, two threads against one, 46.2 against 42.0 ms (IPv6 121 against 118), where on an
 // idle machine two took 50.5 against 53.4 (IPv6 79 against 122).
