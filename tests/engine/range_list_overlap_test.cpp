@@ -84,7 +84,7 @@ TYPED_TEST(RangeOverlap, RandomListsAgreeWithIntersectionAndUnion) {
         }
     };
     const auto RandomList = [&] {
-        TList List(Random() % 40);
+        TList List(static_cast<std::size_t>(Random() % 40));
         for (auto& Range : List) {
             Range = {RandomAddress(), RandomAddress()};
             if (Range.Last < Range.First) std::swap(Range.First, Range.Last);
