@@ -41,15 +41,6 @@ cmp -s <("$Zantel" comparar --formato csv "${Files[@]}" | tail -n +2 | cut -d, -
   <(iprange --compare "${Files[@]}" | awk -F, -v OFS=, '{ print $2, $1, $6, $5, $7, $8 }' | sort) ||
   { echo "DIFFERENT FIGURES from iprange --compare" >&2; exit 1; }
 
-# Runs a command line once, silently; prints its wall time in microseconds.
-Time() {
-  local Start End
-  Start=${EPOCHREALTIME/[.,]/}
-  eval "$1" >/dev/null 2>&1 || true
-  End=${EPOCHREALTIME/[.,]/}
-  echo $((End - Start))
-}
-
 Table() { # TITLE
   printf '\n%s (%d lists of %d lines, %d pairs, median of %d interleaved runs; %s)\n' "$1" \
     "$Lists" "$Lines" $((Lists * (Lists - 1) / 2)) "$Runs" "$(uptime | sed 's/.*load/load/')"

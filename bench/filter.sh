@@ -45,15 +45,6 @@ for Job in "${Jobs[@]}"; do
     { echo "DIFFERENT LINES from grepcidr: $Name" >&2; exit 1; }
 done
 
-# Runs a command line once, silently; prints its wall time in microseconds.
-Time() {
-  local Start End
-  Start=${EPOCHREALTIME/[.,]/}
-  eval "$1" >/dev/null 2>&1 || true
-  End=${EPOCHREALTIME/[.,]/}
-  echo $((End - Start))
-}
-
 Table() { # TITLE
   printf '\n%s (%d lines, %.0f MB, median of %d interleaved runs; %s)\n' "$1" "$Lines" \
     "$(awk -v B="$Bytes" 'BEGIN { print B / 1e6 }')" "$Runs" "$(uptime | sed 's/.*load/load/')"

@@ -1,6 +1,15 @@
 # SPDX-License-Identifier: MIT
-# Shared by the scripts that time runs side by side (sourced, not run): the median of the times
-# they take, and the competing load they time beside.
+# Shared by the scripts that time runs side by side (sourced, not run): a run's wall time, the
+# median of the times they take, and the competing load they time beside.
+
+# Runs a command line once, silently; prints its wall time in microseconds.
+Time() {
+  local Start End
+  Start=${EPOCHREALTIME/[.,]/}
+  eval "$1" >/dev/null 2>&1 || true
+  End=${EPOCHREALTIME/[.,]/}
+  echo $((End - Start))
+}
 
 # The median of the times in microseconds on standard input, one a line, in milliseconds with
 # DECIMALS decimals (1 by default).
