@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "address_spaces.h"
 #include "address_text.h"
+#include "prefix_block_reference.h"
 #include "range_list_cidr.h"
 #include "range_list_count.h"
 #include "wide_integer.h"
@@ -24,41 +25,9 @@ template <class TAddr> std::vector<TBasicPrefixBlock<TAddr>> Blocks(TBasicRange<
     return Result;
 }
 
-// The reference: the largest blocks of the binary tree over the space that lie inside the range,
-// found by descending the tree from the whole space, in 128-bit arithmetic for both widths.
-using testing_support::TWide;
-
-TWide Wide(TAddress A) {
-    return A;
-}
-TWide Wide(TAddress6 A) {
-    return {A.High, A.Low};
-}
-template <class TAddr> TAddr Narrow(TWide A) {
-    if constexpr (std::is_same_v<TAddr, TAddress>)
-        return static_cast<TAddress>(A.Low);
-    else
-        return {A.High, A.Low};
-}
-
-template <class TAddr>
-void ReferenceBlocks(TWide First, TWide Last, TWide Node, unsigned HostBits,
-                     std::vector<TBasicPrefixBlock<TAddr>>& Out) {
-    constexpr unsigned Bits = TAddressSpace<TAddr>::Bits;
-    const TWide NodeLast = Node | (HostBits == 128 ? ~TWide{0} : (TWide{1} << HostBits) - 1);
-    if (NodeLast < First || Node > Last) return;
-    if (First <= Node && NodeLast <= Last) {
-        Out.push_back({Narrow<TAddr>(Node), Bits - HostBits});
-        return;
-    }
-    ReferenceBlocks<TAddr>(First, Last, Node, HostBits - 1, Out);
-    ReferenceBlocks<TAddr>(First, Last, Node | TWide{1} << (HostBits - 1), HostBits - 1, Out);
-}
-
+// The largest blocks of the binary tree over the space that lie inside the range.
 template <class TAddr> std::vector<TBasicPrefixBlock<TAddr>> Reference(TBasicRange<TAddr> Range) {
-    std::vector<TBasicPrefixBlock<TAddr>> Out;
-    ReferenceBlocks<TAddr>(Wide(Range.First), Wide(Range.Last), 0, TAddressSpace<TAddr>::Bits, Out);
-    return Out;
+    return testing_support::ReferenceBlocks(Range);
 }
 
 TAddress A4(const char* Text) {

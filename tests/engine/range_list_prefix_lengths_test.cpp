@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "address_spaces.h"
+#include "prefix_block_reference.h"
 #include "range_list_prefix_lengths.h"
 #include "wide_integer.h"
 
@@ -16,19 +17,6 @@ using testing_support::FromBottom;
 using testing_support::FromTop;
 using testing_support::TWide;
 
-TWide Wide(TAddress A) {
-    return A;
-}
-TWide Wide(TAddress6 A) {
-    return {A.High, A.Low};
-}
-template <class TAddr> TAddr Narrow(TWide A) {
-    if constexpr (std::is_same_v<TAddr, TAddress>)
-        return static_cast<TAddress>(A.Low);
-    else
-        return {A.High, A.Low};
-}
-
 template <class TAddr>
 std::vector<TBasicPrefixBlock<TAddr>> Blocks(TBasicRange<TAddr> Range,
                                              const TPrefixLengths& Lengths) {
@@ -38,31 +26,10 @@ std::vector<TBasicPrefixBlock<TAddr>> Blocks(TBasicRange<TAddr> Range,
     return Result;
 }
 
-// The reference: descend the binary tree over the space from the whole space, keeping each node
-// that lies inside the range and has an allowed length (the longest always is), in 128-bit
-// arithmetic for both widths. No block of the answer can be replaced by fewer allowed ones.
-template <class TAddr>
-void ReferenceBlocks(TWide First, TWide Last, TWide Node, unsigned HostBits,
-                     const TPrefixLengths& Lengths, std::vector<TBasicPrefixBlock<TAddr>>& Out) {
-    constexpr unsigned Bits = TAddressSpace<TAddr>::Bits;
-    const TWide NodeLast = Node | (HostBits == 128 ? ~TWide{0} : (TWide{1} << HostBits) - 1);
-    if (NodeLast < First || Node > Last) return;
-    if (First <= Node && NodeLast <= Last && (HostBits == 0 || Lengths.test(Bits - HostBits))) {
-        Out.push_back({Narrow<TAddr>(Node), Bits - HostBits});
-        return;
-    }
-    ReferenceBlocks<TAddr>(First, Last, Node, HostBits - 1, Lengths, Out);
-    ReferenceBlocks<TAddr>(First, Last, Node | TWide{1} << (HostBits - 1), HostBits - 1, Lengths,
-                           Out);
-}
-
 template <class TAddr>
 std::vector<TBasicPrefixBlock<TAddr>> Reference(TBasicRange<TAddr> Range,
                                                 const TPrefixLengths& Lengths) {
-    std::vector<TBasicPrefixBlock<TAddr>> Out;
-    ReferenceBlocks<TAddr>(Wide(Range.First), Wide(Range.Last), 0, TAddressSpace<TAddr>::Bits,
-                           Lengths, Out);
-    return Out;
+    return testing_support::ReferenceBlocks(Range, Lengths);
 }
 
 TPrefixLengths Only(std::initializer_list<unsigned> Allowed) {
