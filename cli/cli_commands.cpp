@@ -91,7 +91,7 @@ std::optional<TPrefixLengths> LengthsFor(const TCliOptions& Options, const TPref
     const TPrefixLengthCounts Counts = CountPrefixLengths(List);
     const std::uint64_t Blocks = CountAllowedBlocks<TAddr>(Counts, Lengths);
     const std::uint64_t Limit = Options.AddressLimit ? Options.AddressLimit : DefaultAddressLimit;
-    if ((Shape.MinLength != 0 || Shape.Lengths) && Blocks > Limit)
+    if (Shape.LeavesLengthsOut() && Blocks > Limit)
         ThrowUsageError("o resultado tem " +
                         (Blocks == ~std::uint64_t{0} ? "18446744073709551615 ou mais"
                                                      : std::to_string(Blocks)) +

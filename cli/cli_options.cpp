@@ -153,8 +153,7 @@ void CheckCommand(const TCliOptions& Options) {
     default:
         break;
     }
-    const bool Grows = Options.Shape4.MinLength != 0 || Options.Shape4.Lengths ||
-                       Options.Shape6.MinLength != 0 || Options.Shape6.Lengths;
+    const bool Grows = Options.Shape4.LeavesLengthsOut() || Options.Shape6.LeavesLengthsOut();
     if (Options.AddressLimit != 0 && Options.Format != TOutputFormat::Addresses && !Grows)
         ThrowUsageError("--limite só se aplica com --enderecos, --prefixo-min e --prefixos");
     if (ShapesBlocks(Options) &&
@@ -202,9 +201,8 @@ void CheckCommand(const TCliOptions& Options) {
 } // namespace
 
 bool ShapesBlocks(const TCliOptions& Options) noexcept {
-    return Options.Shape4.MinLength != 0 || Options.Shape4.Lengths ||
-           Options.Shape6.MinLength != 0 || Options.Shape6.Lengths || Options.ReducePercent ||
-           Options.ReduceEntries;
+    return Options.Shape4.LeavesLengthsOut() || Options.Shape6.LeavesLengthsOut() ||
+           Options.ReducePercent || Options.ReduceEntries;
 }
 
 bool IsValidSetName(const std::string& Name) noexcept {

@@ -62,6 +62,9 @@ struct TTemplate {
 struct TPrefixShape {
     unsigned MinLength = 0;                // --prefixo-min N: no block shorter than /N
     std::optional<TPrefixLengths> Lengths; // --prefixos L,...: these lengths and the longest
+
+    // True when some length is left out: the blocks may grow in number.
+    bool LeavesLengthsOut() const noexcept { return MinLength != 0 || Lengths.has_value(); }
 };
 
 struct TCliOptions {
