@@ -4,6 +4,8 @@
 #include "plain_address.h"
 #include "vector_code.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -274,10 +276,236 @@ struct TVectorSpan {
 }
 
 const bool HasVectorScan = __builtin_cpu_supports("sse2");
+
+// The classes of the 64 characters at P, one bit each.
+struct TClassBits {
+    std::uint64_t Digit = 0, Hex = 0, Dot = 0, Colon = 0, Field4 = 0;
+};
+
+// TClassBits of the 16 characters at P, into bits Shift to Shift + 15.
+[[gnu::target("sse2"), gnu::always_inline]] inline void
+ClassChunk(const unsigned char* P, unsigned Shift, TClassBits& Bits) noexcept {
+    const __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
+    const __m128i Digits = _mm_sub_epi8(Bytes, _mm_set1_epi8('0'));
+    const __m128i IsDigit = _mm_cmpeq_epi8(_mm_min_epu8(Digits, _mm_set1_epi8(9)), Digits);
+    const __m128i Letters =
+        _mm_sub_epi8(_mm_or_si128(Bytes, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+    const __m128i IsLetter = _mm_cmpeq_epi8(_mm_min_epu8(Letters, _mm_set1_epi8(25)), Letters);
+    const __m128i IsHexLetter = _mm_cmpeq_epi8(_mm_min_epu8(Letters, _mm_set1_epi8(5)), Letters);
+    const __m128i IsDot = _mm_cmpeq_epi8(Bytes, _mm_set1_epi8('.'));
+    const auto Mask = [](__m128i Vector) {
+        return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(Vector))};
+    };
+    Bits.Digit |= Mask(IsDigit) << Shift;
+    Bits.Hex |= Mask(_mm_or_si128(IsDigit, IsHexLetter)) << Shift;
+    Bits.Dot |= Mask(IsDot) << Shift;
+    Bits.Colon |= Mask(_mm_cmpeq_epi8(Bytes, _mm_set1_epi8(':'))) << Shift;
+    Bits.Field4 |= Mask(_mm_or_si128(_mm_or_si128(IsDigit, IsLetter), IsDot)) << Shift;
+}
+
+struct TVectorClasses {
+    [[gnu::target("sse2"), gnu::always_inline]] inline TClassBits
+    operator()(const unsigned char* P) const noexcept {
+        TClassBits Bits;
+        for (unsigned Chunk = 0; Chunk < 4; ++Chunk)
+            ClassChunk(P + 16 * Chunk, 16 * Chunk, Bits);
+        return Bits;
+    }
+};
 #endif
 
+// The classes of the 64 characters at P, character by character: TVectorClasses' twin.
+struct TPortableClasses {
+    TClassBits operator()(const unsigned char* P) const noexcept {
+        TClassBits Bits;
+        for (unsigned Index = 0; Index < 64; ++Index) {
+            const std::uint64_t Bit = std::uint64_t{1} << Index;
+            const unsigned char Class = Classes.Class[P[Index]];
+            if (Class & Digit) Bits.Digit |= Bit;
+            if (Class & HexDigit) Bits.Hex |= Bit;
+            if (Class & InField4) Bits.Field4 |= Bit;
+            if (P[Index] == '.') Bits.Dot |= Bit;
+            if (P[Index] == ':') Bits.Colon |= Bit;
+        }
+        return Bits;
+    }
+};
+
+// Bits of Word moved Count (1 to 4) places down, the next word's low ones coming in on top:
+// bit I says what the character Count places after I's is.
+inline std::uint64_t Ahead(std::uint64_t Word, std::uint64_t Next, unsigned Count) noexcept {
+    return Word >> Count | Next << (64 - Count);
+}
+
+// The masks' word of the characters whose classes are Bits, those of the next 64 being Next:
+// grepcidr's hints, as Hint4 and Hint6 give them, for the families looked for.
+inline TScanMasks::TWord MakeWord(const TClassBits& Bits, const TClassBits& Next,
+                                  TScanFamilies Families) noexcept {
+    TScanMasks::TWord Word;
+    Word.Field4 = Bits.Field4;
+    Word.Field6 = Bits.Field4 | Bits.Colon;
+    Word.Colon = Bits.Colon;
+    if (Families.Find4)
+        Word.Hint4 = Bits.Digit & (Ahead(Bits.Dot, Next.Dot, 1) | Ahead(Bits.Dot, Next.Dot, 2) |
+                                   Ahead(Bits.Dot, Next.Dot, 3));
+    if (Families.Find6) {
+        const std::uint64_t C1 = Ahead(Bits.Colon, Next.Colon, 1),
+                            C2 = Ahead(Bits.Colon, Next.Colon, 2),
+                            C3 = Ahead(Bits.Colon, Next.Colon, 3),
+                            C4 = Ahead(Bits.Colon, Next.Colon, 4);
+        const std::uint64_t H1 = Ahead(Bits.Hex, Next.Hex, 1), H2 = Ahead(Bits.Hex, Next.Hex, 2),
+                            H3 = Ahead(Bits.Hex, Next.Hex, 3);
+        Word.Hint6 =
+            (Bits.Hex & (C1 | (H1 & (C2 | (H2 & (C3 | (H3 & C4))))))) | (Bits.Colon & C1 & H2);
+    }
+    Word.Hint = Word.Hint4 | Word.Hint6;
+    return Word;
+}
+
+// The masks of Masks' text, the classes of each 64 characters given by Classify (reading 64
+// bytes); the last ones are read from a copy followed by line breaks, which have no class.
+template <class TClassify>
+inline void BuildMasks(TScanMasks& Masks, const TClassify& Classify) noexcept {
+    const std::size_t Size = Masks.Size, Whole = Size / 64;
+    unsigned char Tail[64];
+    std::memset(Tail, '\n', sizeof Tail);
+    std::memcpy(Tail, Masks.Data + Whole * 64, Size - Whole * 64);
+    TClassBits Bits = Whole > 0 ? Classify(Masks.Data) : Classify(Tail);
+    for (std::size_t Word = 0; Word <= Whole; ++Word) {
+        const TClassBits Next = Word + 1 < Whole    ? Classify(Masks.Data + (Word + 1) * 64)
+                                : Word + 1 == Whole ? Classify(Tail)
+                                                    : TClassBits{};
+        Masks.Words[Word] = MakeWord(Bits, Next, Masks.Families);
+        Bits = Next;
+    }
+    Masks.Words[Whole + 1] = TScanMasks::TWord{};
+}
+
+// The first position from From on, before Stop, whose hint bit is set; Stop or past it for none.
+inline std::size_t NextHint(const TScanMasks& Masks, std::size_t From, std::size_t Stop) noexcept {
+    std::size_t Word = From / 64;
+    std::uint64_t Bits = Masks.Words[Word].Hint & (~std::uint64_t{0} << (From % 64));
+    while (Bits == 0) {
+        if (++Word * 64 >= Stop) return Stop;
+        Bits = Masks.Words[Word].Hint;
+    }
+    return Word * 64 + static_cast<unsigned>(std::countr_zero(Bits));
+}
+
+// The end of the field whose characters' bits are Field, from From on: the first position whose
+// bit is clear (the text's end at the latest, its bits being clear past it).
+inline std::size_t FieldEnd(const TScanMasks& Masks, std::uint64_t TScanMasks::TWord::*Field,
+                            std::size_t From) noexcept {
+    std::size_t Word = From / 64;
+    std::uint64_t Bits = ~(Masks.Words[Word].*Field) & (~std::uint64_t{0} << (From % 64));
+    while (Bits == 0)
+        Bits = ~(Masks.Words[++Word].*Field);
+    return Word * 64 + static_cast<unsigned>(std::countr_zero(Bits));
+}
+
+// Whether the IPv6 field of Length (at most 45) characters at Position may be an address by
+// its ":": a "::", or at least six (seven groups and a dotted quad, or eight groups). A timestamp
+// such as "2026:06:35:50" is thus told from an address without reading it.
+inline bool MayBeAddress6(const TScanMasks& Masks, std::size_t Position,
+                          std::size_t Length) noexcept {
+    const std::size_t Word = Position / 64, Shift = Position % 64;
+    std::uint64_t Bits = Masks.Words[Word].Colon >> Shift;
+    if (Shift != 0) Bits |= Masks.Words[Word + 1].Colon << (64 - Shift);
+    Bits &= (std::uint64_t{1} << Length) - 1;
+    if ((Bits & (Bits >> 1)) != 0) return true;
+    for (int Cleared = 0; Cleared < 5; ++Cleared) // the lowest five ":" let go: one left?
+        Bits &= Bits - 1;
+    return Bits != 0;
+}
 
 } // namespace
+
+void TScanMasks::BuildPortable(std::string_view Text, std::size_t AReadable,
+                               TScanFamilies AFamilies) {
+    Data = reinterpret_cast<const unsigned char*>(Text.data());
+    Size = Text.size();
+    Readable = AReadable;
+    Families = AFamilies;
+    Words.resize(Size / 64 + 2);
+    BuildMasks(*this, TPortableClasses());
+}
+
+void TScanMasks::Build(std::string_view Text, std::size_t AReadable, TScanFamilies AFamilies) {
+#if ZANTEL_VECTOR_SCAN
+    if (HasVectorScan && VectorCodeAllowed()) {
+        Data = reinterpret_cast<const unsigned char*>(Text.data());
+        Size = Text.size();
+        Readable = AReadable;
+        Families = AFamilies;
+        Words.resize(Size / 64 + 2);
+        BuildMasks(*this, TVectorClasses());
+        return;
+    }
+#endif
+    BuildPortable(Text, AReadable, AFamilies);
+}
+
+// The walk of FindAddressPortable over a block's masks: from one hint to the next and to a
+// field's end by whole words, the hint's family read off its bit, an IPv6 field with too few ":"
+// passed over unread, and a dotted quad read where it lies. filtrar on the benchmark's log
+// (bench/filter.sh, one thread, medians of 9 interleaved runs): 244 ms against 318 for the
+// search of FindVector with the 100-item list, 374 against 417 with the 385k-item one; beside
+// a busy loop 250 against 326 and 367 against 410.
+bool FindAddress(std::string_view Line, const TScanMasks& Masks, TScanState& State,
+                 TTextAddress& Found) noexcept {
+    const TText Text{reinterpret_cast<const unsigned char*>(Line.data()), Line.size(), true};
+    const std::size_t Base = static_cast<std::size_t>(Text.Data - Masks.Data);
+    const std::size_t Stop = Base + Line.size();
+    const TScanFamilies Families = Masks.Families;
+    std::size_t Position = Base + State.From;
+    while (Position < Stop) {
+        Position = NextHint(Masks, Position, Stop);
+        if (Position >= Stop) break;
+        const std::size_t At = Position - Base;
+        // The masks' hints look up to four characters on, which may lie past the line: near its
+        // end the hint is checked within it.
+        const bool Is4 = Stop - Position > 4
+                             ? (Masks.Words[Position / 64].Hint4 >> (Position % 64) & 1) != 0
+                             : Families.Find4 && Hint4(Text, At);
+        if (!Is4 && Stop - Position <= 4 && !(Families.Find6 && Hint6(Text, At))) {
+            ++Position;
+            continue;
+        }
+        const std::size_t End =
+            std::min(FieldEnd(Masks, Is4 ? &TScanMasks::TWord::Field4 : &TScanMasks::TWord::Field6,
+                              Position),
+                     Stop);
+        const std::size_t Length = End - Position;
+        const unsigned char* const Chars = Masks.Data + Position;
+        bool Read = false;
+        if (Is4) {
+            if (Length >= 7 && Length <= 15) {
+                // The quad read where it lies when it may be (see AddressAtStart); a field that
+                // ends the line may be followed by a digit or "." of the next field, which the
+                // reading would take in: the copy decides it.
+                const bool InPlace = Position + 20 <= Masks.Readable;
+                Read = InPlace && ReadQuadPrefix(Chars, Found.Address4) == Length;
+                if (!Read && (!InPlace || End == Stop))
+                    Read = ReadTextAddress4(
+                        std::string_view(reinterpret_cast<const char*>(Chars), Length),
+                        Found.Address4);
+            }
+        } else if (Length >= 2 && Length <= 45 && MayBeAddress6(Masks, Position, Length)) {
+            Read = ReadTextAddress6(std::string_view(reinterpret_cast<const char*>(Chars), Length),
+                                    Found.Address6);
+        }
+        if (Read) {
+            Found.Begin = At;
+            Found.End = End - Base;
+            Found.Is6 = !Is4;
+            State.From = Found.End;
+            return true;
+        }
+        Position = End;
+    }
+    State.From = Line.size();
+    return false;
+}
 
 bool ReadTextAddress4(std::string_view Text, TAddress& Address) noexcept {
     const std::size_t Size = Text.size();

@@ -18,7 +18,9 @@
 #include "range_types.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace zantel {
 
@@ -66,6 +68,37 @@ inline bool FindAddress(std::string_view Line, std::size_t Readable, TScanFamili
                         TScanState& State, TTextAddress& Found) noexcept {
     return FindAddress(Line, Readable, Line.size(), true, Families, State, Found);
 }
+
+// The classes of a block of text's characters, one bit per character and 64 to a word, made in
+// one pass over the block so that a scan of each of its lines then moves by whole words: where
+// the hints stand, which characters continue an IPv4 field and an IPv6 one, and where the ":"
+// are.
+class TScanMasks {
+public:
+    // Makes the masks of Text for Families; Readable bytes from Text.data() may be read (at least
+    // Text.size(); those past it are never looked at, but let an address be read where it lies).
+    // The vector pass runs unless AllowVectorCode(false); its portable twin gives the same masks.
+    void Build(std::string_view Text, std::size_t Readable, TScanFamilies Families);
+
+    // The same, by the portable pass whatever the CPU or AllowVectorCode.
+    void BuildPortable(std::string_view Text, std::size_t Readable, TScanFamilies Families);
+
+    struct TWord {
+        std::uint64_t Hint = 0;             // Hint4 | Hint6
+        std::uint64_t Hint4 = 0, Hint6 = 0; // grepcidr's hints, looking past a line's end
+        std::uint64_t Field4 = 0, Field6 = 0, Colon = 0;
+    };
+
+    const unsigned char* Data = nullptr;
+    std::size_t Size = 0, Readable = 0;
+    TScanFamilies Families;
+    std::vector<TWord> Words; // one past the text's last character's word, all clear
+};
+
+// FindAddress over Line, a whole line or field lying within the text that Masks were made of:
+// the same addresses, found by the masks.
+bool FindAddress(std::string_view Line, const TScanMasks& Masks, TScanState& State,
+                 TTextAddress& Found) noexcept;
 
 // The address that starts Text, alone (grepcidr -x): the IPv4 field at its first character if
 // that is an IPv4 address, else the IPv6 field there if that is an IPv6 address.

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The lines filtrar selects from random text, against a plain reference: every line's
 // addresses found by the scan (vector search, padded and not; portable search; a long line
-// read in pieces) must be those of grepcidr's walk read with inet_pton(3), and the lines
-// selected through the list's index (holding an address of the list; with -v, addresses and
-// none in it; with -i, also none at all) those selected by a search of the list; the address
-// that starts a line read in place as read plainly.
+// read in pieces; the whole text's masks, made by the vector pass and by its twin) must be those of
+// grepcidr's walk read with inet_pton(3), and the lines selected through the list's index (holding
+// an address of the list; with -v, addresses and none in it; with -i, also none at all) those
+// selected by a search of the list; the address that starts a line read in place as read plainly.
 // The first byte picks the families looked for and the piece size; the list is built from the
 // addresses the text itself holds, each widened by the next bytes, so that lines hit it.
 #include "address_scan.h"
@@ -48,6 +48,16 @@ std::vector<TTextAddress> Scan(std::string_view Line, std::size_t Readable, TSca
     return Found;
 }
 
+// The addresses found in Line, which lies in the text Masks were made of, by the masks.
+std::vector<TTextAddress> ScanMasked(std::string_view Line, const TScanMasks& Masks) {
+    std::vector<TTextAddress> Found;
+    TScanState State;
+    TTextAddress Address;
+    while (FindAddress(Line, Masks, State, Address))
+        Found.push_back(Address);
+    return Found;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
@@ -64,16 +74,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         Lines.push_back(Rest.substr(0, Break));
         Rest.remove_prefix(Break == std::string_view::npos ? Rest.size() : Break + 1);
     }
+    TScanMasks Masks, Twin;
+    Masks.Build(Text, Text.size(), Families);
+    Twin.BuildPortable(Text, Text.size(), Families);
     TRangeList List4;
     TRangeList6 List6;
     std::size_t Widen = 0;
     for (const std::string_view Line : Lines) {
         const auto Want = ReferenceAddresses(Line, Families.Find4, Families.Find6);
         const std::string Padded = std::string(Line) + std::string(80, ':');
-        for (int How = 0; How < 4; ++How) {
-            const auto Got = How == 3 ? Scan(std::string_view(Padded.data(), Line.size()),
-                                             Padded.size(), Families, 0, Piece)
-                                      : Scan(Line, Line.size(), Families, How, Piece);
+        for (int How = 0; How < 6; ++How) {
+            const auto Got = How == 5   ? ScanMasked(Line, Twin)
+                             : How == 4 ? ScanMasked(Line, Masks)
+                             : How == 3 ? Scan(std::string_view(Padded.data(), Line.size()),
+                                               Padded.size(), Families, 0, Piece)
+                                        : Scan(Line, Line.size(), Families, How, Piece);
             FUZZ_CHECK(Got.size() == Want.size());
             for (std::size_t I = 0; I < Got.size(); ++I)
                 FUZZ_CHECK(Same(Got[I], Want[I]));

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The addresses found in free text, held against a plain reading (grepcidr's walk with the C
-// library's inet_pton), the vector search against the portable one, a long line read in
-// pieces against the whole, and the list's index against a search of the list.
+// library's inet_pton), the vector search against the portable one, a block's masks against
+// their portable twin, a long line read in pieces against the whole, and the list's index
+// against a search of the list.
 #include "address_scan.h"
 #include "address_text.h"
 #include "range_list_lookup.h"
@@ -20,6 +21,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zantel {
@@ -44,6 +46,39 @@ std::vector<TTextAddress> Scan(std::string_view Line, bool Portable, std::size_t
     TTextAddress Address;
     while (Portable ? detail::FindAddressPortable(Text, Text.size(), true, Families, State, Address)
                     : FindAddress(Text, Block.size(), Families, State, Address))
+        Found.push_back(Address);
+    return Found;
+}
+
+// Every address the masked search finds in Line, lying in a block of text between Before and
+// After (what the masks see around it: other lines, or other fields of the same line), the masks
+// made by the vector pass or the portable one, with bytes past the block that may be read.
+std::vector<TTextAddress> ScanMasked(std::string_view Line, std::string_view Before,
+                                     std::string_view After, bool Portable,
+                                     TScanFamilies Families) {
+    std::string Block = std::string(Before) + std::string(Line) + std::string(After);
+    const std::size_t Size = Block.size();
+    Block.append(24, '9');
+    TScanMasks Masks, Twin;
+    const std::string_view Text(Block.data(), Size);
+    if (Portable)
+        Masks.BuildPortable(Text, Block.size(), Families);
+    else
+        Masks.Build(Text, Block.size(), Families);
+    // The twin pass makes the same masks.
+    Twin.BuildPortable(Text, Block.size(), Families);
+    EXPECT_EQ(Masks.Words.size(), Twin.Words.size());
+    for (std::size_t I = 0; I < std::min(Masks.Words.size(), Twin.Words.size()); ++I) {
+        const TScanMasks::TWord &A = Masks.Words[I], &B = Twin.Words[I];
+        EXPECT_TRUE(A.Hint == B.Hint && A.Hint4 == B.Hint4 && A.Hint6 == B.Hint6 &&
+                    A.Field4 == B.Field4 && A.Field6 == B.Field6 && A.Colon == B.Colon)
+            << "word " << I << " of '" << Text << "'";
+    }
+    std::vector<TTextAddress> Found;
+    TScanState State;
+    TTextAddress Address;
+    while (FindAddress(std::string_view(Block.data() + Before.size(), Line.size()), Masks, State,
+                       Address))
         Found.push_back(Address);
     return Found;
 }
@@ -95,6 +130,16 @@ void CheckLine(std::string_view Line) {
         ExpectSame(Scan(Line, true, 0, Families), Want, Line);
         ExpectSame(Scan(Line, false, 0, Families), Want, Line);
         ExpectSame(Scan(Line, false, 200, Families), Want, Line);
+        // In a block, at three alignments, beside text that a look past the line's end would
+        // take for part of an address.
+        for (const auto& [Before, After] : {std::pair<const char*, const char*>{"", ""},
+                                            {"x 1.2.3.4\n", "\n1.2.3.4 ::1"},
+                                            {"0123456789012345678901234567890123456789012345678901"
+                                             "2345678901:",
+                                             "5.6.7:8::1"},
+                                            {"1:", ".9"}})
+            for (const bool Portable : {false, true})
+                ExpectSame(ScanMasked(Line, Before, After, Portable, Families), Want, Line);
     }
     const auto Want = ReferenceAddresses(Line);
     for (std::size_t Piece : {std::size_t{1}, std::size_t{7}, ScanLookAhead, 3 * ScanLookAhead}) {
@@ -171,6 +216,7 @@ TEST(AddressScan, AwkwardLinesReadAsGrepcidrReadsThem) {
              "::g",
              "1.2.3.4:5::6",
              "1.2::3",
+             "x 1::", // a "." past the line must not make "1" an IPv4 hint
          })
         CheckLine(Line);
 }
