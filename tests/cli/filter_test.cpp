@@ -148,13 +148,14 @@ TEST_F(Filter, OutputFileIsLeftAsItWasAfterTrouble) {
 }
 
 // A list too large to stay in a core's cache is looked up a block of lines at a time: the same
-// lines, in order, with every option.
+// lines, in order, with every option. The text is large enough for a run with two threads to
+// split it between them, with this list and with a short one.
 TEST_F(Filter, LargeListSelectsTheSameLines) {
     const auto Quad = [](unsigned Value) {
         return "10." + std::to_string(Value >> 16 & 255) + "." + std::to_string(Value >> 8 & 255) +
                "." + std::to_string(Value & 255);
     };
-    std::string List, Text, Held, Outside, Counted;
+    std::string List, Text, Held, Outside, WithAddress, Addresses;
     for (unsigned I = 0; I < 80000; ++I)
         List += Quad(4 * I) + "\n"; // every fourth address: no two entries merge
     std::size_t HeldLines = 0;
@@ -164,6 +165,10 @@ TEST_F(Filter, LargeListSelectsTheSameLines) {
                                  : I % 3 == 0 ? Quad(2 * I) + " x"
                                               : "11.0.0.1 " + Quad(2 * I) + " ::1";
         Text += Line + "\n";
+        if (I % 5 != 4) {
+            WithAddress += Line + "\n";
+            Addresses += Quad(2 * I) + "\n";
+        }
         if (I % 5 != 4 && I % 2 == 0) {
             Held += Line + "\n";
             ++HeldLines;
@@ -181,6 +186,8 @@ TEST_F(Filter, LargeListSelectsTheSameLines) {
         {"-v", "filtrar -v large.txt text.txt", "", Outside, "", 0},
         {"-c", "filtrar -c large.txt text.txt", "", std::to_string(HeldLines) + "\n", "", 0},
         {"-x", "filtrar -x large.txt text.txt", "", AtStart, "", 0},
+        {"a short list", "filtrar -e 10.0.0.0/8 text.txt", "", WithAddress, "", 0},
+        {"a short list, -O", "filtrar -O -e 10.0.0.0/8 text.txt", "", Addresses, "", 0},
     });
 }
 
