@@ -5,9 +5,10 @@
 # 100-item one, in the default mode and with -x; grep -F on one address is the floor (a pass
 # that finds nothing to look up). Builds in Release (build/bench), checks that both tools
 # write the same lines, then prints the median wall time of several runs of each (run in turn,
-# so that all see the same machine), the ratio to grepcidr, zantel's GB/s, and the portable
-# search's time (ZANTEL_PORTABLE=1) against the vector one; once on an idle machine and once
-# beside a competing load (a busy loop on each core but one, at least one).
+# so that all see the same machine), the ratio to grepcidr, zantel's GB/s, its time and GB/s on
+# one thread (ZANTEL_THREADS=1), and the portable search's time (ZANTEL_PORTABLE=1) against the
+# vector one; once on an idle machine and once beside a competing load (a busy loop on each
+# core but one, at least one).
 #   bench/filter.sh [LINES]      (default 2000000; ZANTEL_BENCH_RUNS runs each, default 7)
 # ZANTEL_CLI times another build of zantel-cli; ZANTEL_CLI_BASE adds a column for a second one
 # (a before/after comparison of a change).
@@ -48,7 +49,8 @@ done
 Table() { # TITLE
   printf '\n%s (%d lines, %.0f MB, median of %d interleaved runs; %s)\n' "$1" "$Lines" \
     "$(awk -v B="$Bytes" 'BEGIN { print B / 1e6 }')" "$Runs" "$(uptime | sed 's/.*load/load/')"
-  printf '%-9s %10s %10s %8s %7s %10s %9s' list zantel-ms grepcidr-ms ratio GB/s portable-ms vec/port
+  printf '%-9s %10s %10s %8s %7s %10s %8s %10s %9s' list zantel-ms grepcidr-ms ratio GB/s \
+    1thread-ms GB/s-1t portable-ms vec/port
   [[ -n $Base ]] && printf ' %8s %8s' base-ms new/base
   printf '\n'
   local Job Name List Options Run Commands Which
@@ -56,7 +58,8 @@ Table() { # TITLE
     IFS='|' read -r Name List Options <<<"$Job"
     Commands=("$Zantel filtrar $Options $Work/$List.txt $Work/log.txt"
       "grepcidr $Options -f $Work/$List.txt $Work/log.txt"
-      "ZANTEL_PORTABLE=1 $Zantel filtrar $Options $Work/$List.txt $Work/log.txt")
+      "ZANTEL_PORTABLE=1 $Zantel filtrar $Options $Work/$List.txt $Work/log.txt"
+      "ZANTEL_THREADS=1 $Zantel filtrar $Options $Work/$List.txt $Work/log.txt")
     [[ -n $Base ]] && Commands+=("$Base filtrar $Options $Work/$List.txt $Work/log.txt")
     for ((Which = 0; Which < ${#Commands[@]}; Which++)); do : >"$Work/t$Which"; done
     for ((Run = 0; Run < Runs; Run++)); do
@@ -64,15 +67,17 @@ Table() { # TITLE
         Time "${Commands[Which]}" >>"$Work/t$Which"
       done
     done
-    local Ms Grepcidr Portable
+    local Ms Grepcidr Portable One
     Ms=$(Median 0 <"$Work/t0") Grepcidr=$(Median 0 <"$Work/t1") Portable=$(Median 0 <"$Work/t2")
-    printf '%-9s %10s %10s %8.3f %7.2f %10s %9.3f' "$Name" "$Ms" "$Grepcidr" \
+    One=$(Median 0 <"$Work/t3")
+    printf '%-9s %10s %10s %8.3f %7.2f %10s %8.2f %10s %9.3f' "$Name" "$Ms" "$Grepcidr" \
       "$(awk -v A="$Ms" -v B="$Grepcidr" 'BEGIN { print A / B }')" \
-      "$(awk -v M="$Ms" -v B="$Bytes" 'BEGIN { print B / M / 1e6 }')" "$Portable" \
+      "$(awk -v M="$Ms" -v B="$Bytes" 'BEGIN { print B / M / 1e6 }')" "$One" \
+      "$(awk -v M="$One" -v B="$Bytes" 'BEGIN { print B / M / 1e6 }')" "$Portable" \
       "$(awk -v A="$Ms" -v B="$Portable" 'BEGIN { print A / B }')"
     if [[ -n $Base ]]; then
       local BaseMs
-      BaseMs=$(Median 0 <"$Work/t3")
+      BaseMs=$(Median 0 <"$Work/t4")
       printf ' %8s %8.3f' "$BaseMs" "$(awk -v A="$Ms" -v B="$BaseMs" 'BEGIN { print A / B }')"
     fi
     printf '\n'
