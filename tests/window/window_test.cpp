@@ -506,6 +506,37 @@ std::string NumberedList(int Count) {
     return List;
 }
 
+// A paste that leaves a long text keeps one step to undo, the text before it, as the memo of
+// the original platform does: an undo gives it back, and a second one redoes the paste rather
+// than going back to an older text, so that the memory kept to undo stays bounded whatever the
+// number of pastes.
+TEST_F(WindowTest, ALongPasteKeepsOneStepToUndo) {
+    const std::string First = NumberedList(100000), Second = NumberedList(90000);
+    Form->Memo2.SetText(Second);
+    zt::Click(Form->Memo2);
+    zt::PressCtrlKey('a');
+    zt::PressCtrlKey('c');
+    Form->Memo1.SetText(First);
+    zt::Click(Form->Memo1);
+    zt::PressCtrlKey('a');
+    zt::PressCtrlKey('v'); // the long list over the long list
+    EXPECT_EQ(Form->Memo1.Text(), Second);
+    zt::PressCtrlKey('z');
+    EXPECT_EQ(Form->Memo1.Text(), First);
+    zt::PressCtrlKey('z');
+    EXPECT_EQ(Form->Memo1.Text(), Second);
+    // Typed after the paste: the typing is undone first, then the paste.
+    zt::PressCtrlKey('z');
+    ASSERT_EQ(Form->Memo1.Text(), First);
+    zt::PressCtrlKey('z');
+    ASSERT_EQ(Form->Memo1.Text(), Second);
+    zt::Click(Form->Memo1); // an undo may leave the text it put back selected
+    zt::PressKey('\x2e');
+    EXPECT_EQ(Form->Memo1.Text().size(), Second.size() + 1);
+    zt::PressCtrlKey('z');
+    EXPECT_EQ(Form->Memo1.Text(), Second);
+}
+
 // A triple-click in a long list selects the line clicked and nothing of any other line, however
 // the box keeps a long text; Delete then takes that one line.
 TEST_F(WindowTest, ATripleClickSelectsOneLineOfALongList) {

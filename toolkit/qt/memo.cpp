@@ -16,8 +16,12 @@
 // against 1 ms.
 #include "qt_impl.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -38,6 +42,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <type_traits>
@@ -464,21 +469,93 @@ std::string DocumentText(const QTextDocument& Document) {
     return Result;
 }
 
+// The text between positions From and To of Document, as UTF-8 with "\n" for line breaks.
+std::string RangeText(QTextDocument& Document, int From, int To) {
+    QTextCursor Cursor(&Document);
+    Cursor.setPosition(From);
+    Cursor.setPosition(To, QTextCursor::KeepAnchor);
+    QString Text = Cursor.selectedText();
+    Text.replace(QChar::ParagraphSeparator, u'\n').replace(QChar::LineSeparator, u'\n');
+    return detail::ToStdString(Text);
+}
+
+// Pastes that leave the box with more characters than this replace its whole text, the edit
+// history with it (see TMemoEdit::insertFromMimeData).
+constexpr qsizetype LongPasteChars = qsizetype{1} << 20;
+
 // The edit box; a pasted text is grouped into blocks as a set one is.
 class TMemoEdit final : public QPlainTextEdit {
 public:
     using QPlainTextEdit::QPlainTextEdit;
 
+    // Lets go of the text kept to undo a long paste: the text was set anew.
+    void ForgetLongPaste() noexcept { UndoText.reset(); }
+
 protected:
+    // A paste that leaves a long text replaces the whole text and keeps the text before it as
+    // the one step to undo, which an undo swaps back (so that a second one redoes the paste), as
+    // the original platform's memo keeps one: Qt's history keeps the text each paste removes
+    // for good, about 36 MB per paste over a 1M-line list, which the document's buffer holds
+    // even once the history is cleared. Shorter pastes keep Qt's own history.
     void insertFromMimeData(const QMimeData* Source) override {
         if (isReadOnly() || !Source || !Source->hasText()) {
             QPlainTextEdit::insertFromMimeData(Source);
             return;
         }
         QTextCursor Cursor = textCursor();
-        InsertEditText(Cursor, detail::ToStdString(Source->text()));
+        std::string Pasted = detail::ToStdString(Source->text());
+        QTextDocument& Document = *document();
+        const int Length = Document.characterCount() - 1; // without the last block's end
+        const int Start = Cursor.selectionStart(), End = Cursor.selectionEnd();
+        if (Length - (End - Start) + static_cast<qsizetype>(Pasted.size()) <= LongPasteChars) {
+            InsertEditText(Cursor, Pasted);
+            setTextCursor(Cursor);
+            ensureCursorVisible();
+            return;
+        }
+        // The text before, and the new one; over the whole text (Ctrl+A) the pasted text alone.
+        std::string Previous, Now;
+        if (Start == 0 && End == Length) {
+            Previous = DocumentText(Document);
+            Now = std::move(Pasted);
+        } else {
+            const std::string Before = RangeText(Document, 0, Start),
+                              After = RangeText(Document, End, Length);
+            Now.reserve(Before.size() + Pasted.size() + After.size());
+            Now.append(Before).append(Pasted).append(After);
+            Pasted = std::string();
+            Previous.append(Before).append(RangeText(Document, Start, End)).append(After);
+        }
+        ReplaceEditText(*this, [&Now](QTextCursor& At) { TEditTextInserter(Now).Insert(At, Now); });
+        // The cursor after the pasted text: as far from the end as the selection's end was.
+        Cursor = QTextCursor(&Document);
+        Cursor.setPosition(Document.characterCount() - 1 - (Length - End));
         setTextCursor(Cursor);
         ensureCursorVisible();
+        UndoText = std::move(Previous);
+        UndoPosition = Start;
+        document()->setModified(true);
+    }
+
+    // An undo with nothing left in Qt's history swaps the text kept by a long paste back.
+    void keyPressEvent(QKeyEvent* Event) override {
+        if (Event->matches(QKeySequence::Undo) && UndoLongPaste()) {
+            Event->accept();
+            return;
+        }
+        QPlainTextEdit::keyPressEvent(Event);
+    }
+
+    void contextMenuEvent(QContextMenuEvent* Event) override {
+        std::unique_ptr<QMenu> Menu(createStandardContextMenu(Event->pos()));
+        if (UndoText && !document()->isUndoAvailable() && !isReadOnly())
+            for (QAction* Action : Menu->actions())
+                if (Action->objectName() == QLatin1String("edit-undo")) {
+                    Action->setEnabled(true);
+                    Action->disconnect();
+                    connect(Action, &QAction::triggered, this, [this] { UndoLongPaste(); });
+                }
+        Menu->exec(Event->globalPos());
     }
 
     // The boxes hold plain text: a copy offers it alone. Qt's own copy also builds HTML,
@@ -527,8 +604,29 @@ protected:
     }
 
 private:
+    // Swaps the text kept by a long paste with the box's text, when Qt's history has nothing
+    // left to undo; false when there is nothing to swap.
+    bool UndoLongPaste() {
+        if (!UndoText || document()->isUndoAvailable() || isReadOnly()) return false;
+        std::string Now = DocumentText(*document());
+        const int Position = textCursor().position();
+        const std::string& Kept = *UndoText;
+        ReplaceEditText(*this,
+                        [&Kept](QTextCursor& At) { TEditTextInserter(Kept).Insert(At, Kept); });
+        QTextCursor Cursor(document());
+        Cursor.setPosition(std::min(UndoPosition, document()->characterCount() - 1));
+        setTextCursor(Cursor);
+        ensureCursorVisible();
+        UndoText = std::move(Now);
+        UndoPosition = Position;
+        document()->setModified(true);
+        return true;
+    }
+
     QElapsedTimer DoubleClicked;
     QPoint DoubleClickedAt;
+    std::optional<std::string> UndoText; // the text a long paste replaced, to undo it
+    int UndoPosition = 0;                // the cursor's place in it
 };
 
 struct TMemoImpl final : TControl::TImpl {
@@ -657,6 +755,7 @@ void TMemo::ReadText(const std::function<void(std::string_view Lines)>& Read) co
 }
 
 void TMemo::SetText(std::string_view Text) {
+    MemoImpl(*this).Edit->ForgetLongPaste();
     SetEditText(*MemoImpl(*this).Edit, Text);
 }
 
@@ -679,6 +778,7 @@ std::string TMemo::Line(std::size_t Index) const {
 }
 
 void TMemo::Clear() {
+    MemoImpl(*this).Edit->ForgetLongPaste();
     MemoImpl(*this).Edit->clear();
 }
 
