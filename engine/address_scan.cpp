@@ -161,6 +161,11 @@ inline bool SkipCutField(const TText& Text, TScanState& State) noexcept {
     return true;
 }
 
+// The classes of the 64 characters at P, one bit each.
+struct TClassBits {
+    std::uint64_t Digit = 0, Hex = 0, Dot = 0, Colon = 0, Field4 = 0;
+};
+
 #if ZANTEL_VECTOR_SCAN
 // The positions among the 16 at P where a hint may stand, one bit each: a superset of the
 // hints (a digit with a "." within three; a hexadecimal digit with a ":" within four; "::"),
@@ -276,11 +281,6 @@ struct TVectorSpan {
 }
 
 const bool HasVectorScan = __builtin_cpu_supports("sse2");
-
-// The classes of the 64 characters at P, one bit each.
-struct TClassBits {
-    std::uint64_t Digit = 0, Hex = 0, Dot = 0, Colon = 0, Field4 = 0;
-};
 
 // TClassBits of the 16 characters at P, into bits Shift to Shift + 15.
 [[gnu::target("sse2"), gnu::always_inline]] inline void
