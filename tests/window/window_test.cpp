@@ -535,6 +535,19 @@ TEST_F(WindowTest, ALongPasteKeepsOneStepToUndo) {
     EXPECT_EQ(Form->Memo1.Text().size(), Second.size() + 1);
     zt::PressCtrlKey('z');
     EXPECT_EQ(Form->Memo1.Text(), Second);
+    // Over one line in the middle: the text around it stays.
+    Form->Memo1.SetText(First);
+    zt::TripleClickLine(Form->Memo1, 5000);
+    const std::string Selected = Form->Memo1.SelText();
+    std::size_t At = 0;
+    for (int Line = 0; Line < 5000; ++Line)
+        At = First.find('\n', At) + 1;
+    ASSERT_EQ(First.compare(At, Selected.size(), Selected), 0);
+    zt::PressCtrlKey('v');
+    EXPECT_EQ(Form->Memo1.Text(),
+              First.substr(0, At) + Second + First.substr(At + Selected.size()));
+    zt::PressCtrlKey('z');
+    EXPECT_EQ(Form->Memo1.Text(), First);
 }
 
 // A triple-click in a long list selects the line clicked and nothing of any other line, however
