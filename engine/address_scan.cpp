@@ -362,10 +362,17 @@ inline TScanMasks::TWord MakeWord(const TClassBits& Bits, const TClassBits& Next
     return Word;
 }
 
-// The masks of Masks' text, the classes of each 64 characters given by Classify (reading 64
-// bytes); the last ones are read from a copy followed by line breaks, which have no class.
+// Makes Masks those of Text for Families (Readable bytes from its start may be read), the
+// classes of each 64 characters given by Classify (reading 64 bytes); the last ones are read
+// from a copy followed by line breaks, which have no class.
 template <class TClassify>
-inline void BuildMasks(TScanMasks& Masks, const TClassify& Classify) noexcept {
+inline void BuildMasks(TScanMasks& Masks, std::string_view Text, std::size_t Readable,
+                       TScanFamilies Families, const TClassify& Classify) {
+    Masks.Data = reinterpret_cast<const unsigned char*>(Text.data());
+    Masks.Size = Text.size();
+    Masks.Readable = Readable;
+    Masks.Families = Families;
+    Masks.Words.resize(Text.size() / 64 + 2);
     const std::size_t Size = Masks.Size, Whole = Size / 64;
     unsigned char Tail[64];
     std::memset(Tail, '\n', sizeof Tail);
@@ -422,23 +429,13 @@ inline bool MayBeAddress6(const TScanMasks& Masks, std::size_t Position,
 
 void TScanMasks::BuildPortable(std::string_view Text, std::size_t AReadable,
                                TScanFamilies AFamilies) {
-    Data = reinterpret_cast<const unsigned char*>(Text.data());
-    Size = Text.size();
-    Readable = AReadable;
-    Families = AFamilies;
-    Words.resize(Size / 64 + 2);
-    BuildMasks(*this, TPortableClasses());
+    BuildMasks(*this, Text, AReadable, AFamilies, TPortableClasses());
 }
 
 void TScanMasks::Build(std::string_view Text, std::size_t AReadable, TScanFamilies AFamilies) {
 #if ZANTEL_VECTOR_SCAN
     if (HasVectorScan && VectorCodeAllowed()) {
-        Data = reinterpret_cast<const unsigned char*>(Text.data());
-        Size = Text.size();
-        Readable = AReadable;
-        Families = AFamilies;
-        Words.resize(Size / 64 + 2);
-        BuildMasks(*this, TVectorClasses());
+        BuildMasks(*this, Text, AReadable, AFamilies, TVectorClasses());
         return;
     }
 #endif

@@ -526,7 +526,7 @@ protected:
             Pasted = std::string();
             Previous.append(Before).append(RangeText(Document, Start, End)).append(After);
         }
-        ReplaceEditText(*this, [&Now](QTextCursor& At) { TEditTextInserter(Now).Insert(At, Now); });
+        SetEditText(*this, Now);
         // The cursor after the pasted text: as far from the end as the selection's end was.
         Cursor = QTextCursor(&Document);
         Cursor.setPosition(Document.characterCount() - 1 - (Length - End));
@@ -610,9 +610,7 @@ private:
         if (!UndoText || document()->isUndoAvailable() || isReadOnly()) return false;
         std::string Now = DocumentText(*document());
         const int Position = textCursor().position();
-        const std::string& Kept = *UndoText;
-        ReplaceEditText(*this,
-                        [&Kept](QTextCursor& At) { TEditTextInserter(Kept).Insert(At, Kept); });
+        SetEditText(*this, *UndoText);
         QTextCursor Cursor(document());
         Cursor.setPosition(std::min(UndoPosition, document()->characterCount() - 1));
         setTextCursor(Cursor);
@@ -783,9 +781,9 @@ void TMemo::Clear() {
 }
 
 std::string TMemo::SelText() const {
-    QString Text = MemoImpl(*this).Edit->textCursor().selectedText();
-    Text.replace(QChar::ParagraphSeparator, u'\n').replace(QChar::LineSeparator, u'\n');
-    return detail::ToStdString(Text);
+    const TMemoEdit& Edit = *MemoImpl(*this).Edit;
+    const QTextCursor Cursor = Edit.textCursor();
+    return RangeText(*Edit.document(), Cursor.selectionStart(), Cursor.selectionEnd());
 }
 
 void TMemo::AppendLines(std::string_view Lines) {
